@@ -1,0 +1,86 @@
+// The one record of a campaign and the constant tables of the map.
+#pragma once
+
+#include <cstdint>
+
+enum CountyOwner : uint8_t { ownerFree = 0, ownerOrder = 1 };
+
+constexpr int countyCount = 14;
+constexpr int placeCount = 17;  // counties 1..14 and the foreign shores 15..17
+
+struct County {
+    uint16_t soldiers;
+    uint16_t catapults;
+    uint16_t siegeTowers;
+    uint8_t hasFortress;
+    uint8_t owner;
+};
+
+struct CampaignState {
+    County counties[countyCount + 1];  // 1..14; entry 0 unused
+    int16_t money;
+    int16_t income;
+    uint16_t armySoldiers;
+    uint16_t armyCatapults;
+    uint16_t armySiegeTowers;
+    uint8_t armyCounty;
+    uint8_t armyOnShips;
+    uint16_t ships;
+    uint8_t fleetPosition;
+    uint8_t voyageCount;
+    uint8_t marchCount;
+    uint8_t fortressCount;
+    uint16_t orderSoldiers;
+    uint16_t orderCatapults;
+    uint16_t orderSiegeTowers;
+    uint8_t orderConquered;
+    uint16_t year;
+    uint8_t month;
+    uint16_t raidMarkerX;
+    uint16_t raidMarkerY;
+    uint8_t quitRequested;
+    uint8_t monthOver;
+    uint8_t leaveSubmenu;
+    uint8_t submenuChoice;
+    uint8_t submenuKey;
+    uint8_t pickedCounty;
+    uint16_t battleEstonians;
+    uint8_t battleResult;
+};
+
+struct Point {
+    int16_t x, y;
+};
+
+struct Box {
+    int16_t left, top, right, bottom;
+};
+
+struct Arrows {
+    uint8_t up, down, left, right;
+};
+
+struct InitialCounty {
+    uint16_t soldiers;
+    uint16_t catapults;
+    uint16_t siegeTowers;
+    uint8_t hasFortress;
+};
+
+// All indexed by county number 1..14 (entry 0 unused), in map coordinates:
+// add (20, 20) for the screen.
+extern const char* const countyNames[countyCount + 1];  // UTF-8; convert with cp437()
+extern const char partitiveEnding[countyCount + 1];
+extern const InitialCounty initialCounties[countyCount + 1];
+extern const uint8_t fortressSite[countyCount + 1];
+extern const uint8_t neighbours[countyCount + 1][7];  // 0 ends a list
+extern const Point countyFillPoint[countyCount + 1];
+extern const Point armyMarkerPos[countyCount + 1];
+extern const Point fortressMarkerPos[countyCount + 1];
+extern const Box countyHitBox[countyCount + 1];
+extern const Arrows countyArrows[countyCount + 1];
+extern const Point seaPositions[placeCount + 1];  // 1..17; (0, 0) where there is no coast
+extern const char* const monthNames[13];           // 1..12, UTF-8
+
+bool isNeighbour(int from, int to);
+void newGame(CampaignState& state);

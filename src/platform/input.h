@@ -1,0 +1,27 @@
+// The PC's keyboard buffer and the mouse driver (interrupt 33h, functions 0-3).
+#pragma once
+
+#include <cstdint>
+
+// BIOS-like buffer of 16 codes: an ordinary key gives its character code, an
+// extended key gives 0 and then its scan code.
+bool keyPressed();
+uint8_t readKey();
+
+namespace scanCode {
+constexpr uint8_t up = 72;
+constexpr uint8_t down = 80;
+constexpr uint8_t left = 75;
+constexpr uint8_t right = 77;
+constexpr uint8_t f12 = 88;
+}  // namespace scanCode
+
+// Function 0: true when a driver answers.
+bool mouseDriverReset();
+// Functions 1 and 2: the driver's cursor flag starts at -1; show raises it to
+// at most 0, hide lowers it; the cursor is visible at 0.
+void mouseDriverShow();
+void mouseDriverHide();
+// Function 3: position in screen pixels, buttons bit 0 left, bit 1 right.
+void mouseDriverRead(uint16_t& x, uint16_t& y, uint16_t& buttons);
+bool mouseCursorVisible();

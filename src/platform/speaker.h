@@ -1,0 +1,5 @@
+// The PC speaker: a square wave on or off.
+#pragma once
+
+void sound(unsigned hertz);
+void noSound();

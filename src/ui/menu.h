@@ -1,0 +1,36 @@
+// The vertical menu of short words: item placement, drawing and selection.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+struct MenuItem {
+    uint8_t length;
+    char text[16];
+};
+
+struct MenuDef {
+    MenuItem items[6];
+};
+
+// Items given in UTF-8, stored in code page 437 and cut to 16 characters.
+MenuDef makeMenu(std::initializer_list<std::string_view> items);
+std::string menuItemText(const MenuDef& menu, int index);  // index 1..6
+
+using MenuLayout = uint8_t;
+
+struct MenuLayoutDef {
+    int x;
+    int y;
+    uint8_t justify;
+};
+extern const MenuLayoutDef menuLayouts[7];
+
+extern bool menuSideClick;
+
+void drawMenuItem(uint8_t index, uint8_t colour, MenuLayout layout, const std::string& text);
+void clearMenu(uint8_t count, MenuLayout layout);
+void runMenu(uint16_t left, uint16_t right, uint16_t top, uint8_t count, MenuLayout layout,
+             MenuDef items, uint8_t& key, uint8_t& selection);

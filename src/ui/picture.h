@@ -1,0 +1,7 @@
+// A picture in the GetImage layout (see platform/graphics.h), on the heap.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+using PictureBuffer = std::vector<uint8_t>;

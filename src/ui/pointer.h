@@ -1,0 +1,13 @@
+// The mouse module, waiting for a pointer choice, and the timed pause.
+#pragma once
+
+#include <cstdint>
+
+extern bool mousePresent;
+
+void mouseReset();
+void mouseShow();
+void mouseHide();
+void mouseRead(uint16_t& x, uint16_t& y, bool& left, bool& right);
+void trackPointer(uint8_t& key, bool& clicked, uint16_t& x, uint16_t& y, uint8_t pressIsClick);
+void waitSeconds(uint16_t seconds);

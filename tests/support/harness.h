@@ -1,0 +1,37 @@
+// Shared set-up for the suites: the real game code on the headless backend,
+// with the generated data files, a fixed seed and scripted input.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/graphics.h"
+#include "platform/platform.h"
+#include "platform/trace.h"
+
+// Starts the headless backend on the build's data folder and, unless told
+// otherwise, the graphics mode. `script` is in the language of --script.
+void startHeadless(const std::string& script = "", uint32_t seed = 1, bool graphics = true);
+void stopHeadless();
+// Appends more script lines to the input still waiting.
+void queueScript(const std::string& script);
+// Virtual milliseconds since startHeadless.
+uint64_t virtualMs();
+
+// Each test starts from a fresh headless platform and a black screen.
+class HeadlessTest : public ::testing::Test {
+protected:
+    void SetUp() override { startHeadless(); }
+    void TearDown() override { stopHeadless(); }
+};
+
+// The most recent logged text equal to `utf8` (converted to code page 437),
+// or nullptr.
+const TextEvent* findText(const std::string& utf8);
+int countText(const std::string& utf8);
+
+// A fresh empty folder under the build tree for files a test writes.
+std::string scratchDir(const std::string& name);

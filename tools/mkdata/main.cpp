@@ -1,0 +1,52 @@
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "mkdata.h"
+
+bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+bool readText(const std::string& path, std::string& text, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path;
+        return false;
+    }
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+int main(int argc, char** argv) {
+    MkdataArgs args;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--art") == 0) args.artDir = argv[i + 1];
+        else if (std::strcmp(argv[i], "--hershey") == 0) args.hersheyDir = argv[i + 1];
+        else if (std::strcmp(argv[i], "--out") == 0) args.outDir = argv[i + 1];
+    }
+    if (args.artDir.empty() || args.hersheyDir.empty() || args.outDir.empty()) {
+        std::fprintf(stderr, "usage: mkdata --art DIR --hershey DIR --out DIR\n");
+        return 2;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(args.outDir, ec);
+    using Writer = bool (*)(const MkdataArgs&, std::string&);
+    const Writer writers[] = {writeDisplayDriver, writeFont, writeMap, writePictures, writeSaves};
+    for (Writer writer : writers) {
+        std::string error;
+        if (!writer(args, error)) {
+            std::fprintf(stderr, "mkdata: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}

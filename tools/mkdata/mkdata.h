@@ -1,0 +1,23 @@
+// The generator of the fifteen data files. Each writer reads its sources and
+// writes its files into the output folder; the same sources give the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct MkdataArgs {
+    std::string artDir;
+    std::string hersheyDir;
+    std::string outDir;
+};
+
+// Each returns false with a message when a source is missing or malformed.
+bool writeDisplayDriver(const MkdataArgs& args, std::string& error);  // EGAVGA.BGI
+bool writeFont(const MkdataArgs& args, std::string& error);           // GOTH.CHR
+bool writeMap(const MkdataArgs& args, std::string& error);            // EESTI1.SPR, EESTI2.SPR
+bool writePictures(const MkdataArgs& args, std::string& error);  // MEHED, LINNUS, RMEHED, *.PCC
+bool writeSaves(const MkdataArgs& args, std::string& error);     // SEISUD.VRK
+
+bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
+bool readText(const std::string& path, std::string& text, std::string& error);

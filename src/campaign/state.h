@@ -80,7 +80,12 @@ extern const Point fortressMarkerPos[countyCount + 1];
 extern const Box countyHitBox[countyCount + 1];
 extern const Arrows countyArrows[countyCount + 1];
 extern const Point seaPositions[placeCount + 1];  // 1..17; (0, 0) where there is no coast
-extern const char* const monthNames[13];           // 1..12, UTF-8
+extern const char* const monthNames[13];          // 1..12, UTF-8
 
+// Money never wraps and counts never go below 0 or past 16 bits.
+int16_t clampMoney(int32_t value);
+uint16_t clampCount(int32_t value);
+
+// True when `to` is in the neighbour list of `from`.
 bool isNeighbour(int from, int to);
 void newGame(CampaignState& state);

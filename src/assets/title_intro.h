@@ -1,0 +1,16 @@
+// The title and the intro. The intro also loads every picture the campaign
+// needs later, which stay loaded to the end of the run.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/picture.h"
+
+extern const uint8_t introPalette[16];  // entries 1..15, EGA colour numbers
+
+extern PictureBuffer anchorImage;
+extern PictureBuffer shipImage;
+extern PictureBuffer fightPictures[6];  // 1..5
+
+void titleScreen();
+void introScreen();

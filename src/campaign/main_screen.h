@@ -1,0 +1,29 @@
+// The campaign screen: the map in its frames, the legend, the panel with the
+// treasury and the army, and the colouring of the regions.
+#pragma once
+
+#include <cstdint>
+
+#include "campaign/state.h"
+
+// Regions 1..14 are the counties, 15 and 16 the Order's land, 17 Russia.
+constexpr int regionCount = 17;
+
+enum PaintStyle : uint8_t { paintFree = 0, paintOrder = 1, paintHighlight = 2 };
+
+extern const uint8_t mapPalette[16];  // entries 1..15, EGA colour numbers
+extern const uint8_t orderPattern[8];
+extern const uint8_t waterPattern[8];
+
+// Every outline of the map, the legend and the frames is drawn in this colour,
+// and every fill of the map stops at it.
+constexpr int outlineColour = 6;
+
+void mainScreen();
+// Floods the region's area(s) with the style and puts a county's fortress
+// marker back on top. The army marker is not kept: erase it before and draw
+// it again after. Regions or styles out of range change nothing / keep the
+// fill setting.
+void paintCounty(const CampaignState& state, int region, int style);
+void showMoney(const CampaignState& state);
+void showArmy(const CampaignState& state);

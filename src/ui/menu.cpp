@@ -1,0 +1,150 @@
+// The vertical menu: where items stand, how one is drawn, and the loop that
+// moves the yellow highlight with the keys or the mouse.
+#include "ui/menu.h"
+
+#include <algorithm>
+
+#include "platform/cp437.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
+#include "ui/draw.h"
+#include "ui/pointer.h"
+
+const MenuLayoutDef menuLayouts[7] = {
+    {583, 130, CenterText},  // the right-hand panel
+    {150, 340, CenterText},  // troop transfer
+    {150, 300, CenterText},  // buying
+    {270, 230, CenterText},  // the field battle's list
+    {190, 160, LeftText},    // siege, first orders
+    {365, 160, LeftText},    // siege, second orders
+    {270, 140, CenterText},  // saved-game slots
+};
+
+bool menuSideClick = false;
+
+namespace {
+
+constexpr uint8_t plainColour = 1;
+constexpr uint8_t highlightColour = 14;
+
+constexpr uint8_t keyEnter = 13;
+constexpr uint8_t keyEsc = 27;
+
+const MenuLayoutDef& layoutOf(MenuLayout layout) {
+    return menuLayouts[layout <= 6 ? layout : 0];
+}
+
+bool adjustsQuantity(MenuLayout layout) {
+    return layout == 1 || layout == 2;
+}
+bool cancellable(MenuLayout layout) {
+    return layout >= 4 && layout <= 6;
+}
+bool isLeftRight(uint8_t key) {
+    return key == scanCode::left || key == scanCode::right;
+}
+
+// The pointer area of a list and what happens while the left button is down on it.
+struct PointerArea {
+    int left, right, top, count;
+    bool contains(int x, int y) const {
+        return x >= left && x <= right && y >= top && y <= top + 20 * count - 2;
+    }
+    uint8_t rowAt(int y) const { return static_cast<uint8_t>((y - top) / 20 + 1); }
+};
+
+void highlightUnderPointer(const PointerArea& area, int y, MenuLayout layout, const MenuDef& items,
+                           uint8_t& selection) {
+    const uint8_t row = area.rowAt(y);
+    if (row == selection) return;
+    mouseHide();
+    drawMenuItem(selection, plainColour, layout, menuItemText(items, selection));
+    selection = row;
+    drawMenuItem(selection, highlightColour, layout, menuItemText(items, selection));
+    mouseShow();
+}
+
+bool endsPass(uint8_t key, MenuLayout layout) {
+    if (key == keyEnter || key == scanCode::up || key == scanCode::down) return true;
+    if (adjustsQuantity(layout) && isLeftRight(key)) return true;
+    return cancellable(layout) && key == keyEsc;
+}
+
+}  // namespace
+
+MenuDef makeMenu(std::initializer_list<std::string_view> items) {
+    MenuDef menu{};
+    int slot = 0;
+    for (std::string_view item : items) {
+        if (slot == 6) break;
+        const std::string text = cp437(item);
+        const size_t length = std::min<size_t>(text.size(), 16);
+        menu.items[slot].length = static_cast<uint8_t>(length);
+        std::copy_n(text.begin(), length, menu.items[slot].text);
+        ++slot;
+    }
+    return menu;
+}
+
+std::string menuItemText(const MenuDef& menu, int index) {
+    if (index < 1 || index > 6) return "";
+    const MenuItem& item = menu.items[index - 1];
+    return std::string(item.text, std::min<size_t>(item.length, 16));
+}
+
+void drawMenuItem(uint8_t index, uint8_t colour, MenuLayout layout, const std::string& text) {
+    const MenuLayoutDef& place = layoutOf(layout);
+    drawText(place.x, place.y + 20 * index, colour, 1, place.justify, text);
+}
+
+void clearMenu(uint8_t count, MenuLayout layout) {
+    setFillStyle(SolidFill, 7);
+    bar(530, layoutOf(layout).y + 20, 635, layoutOf(layout).y + 30 + 20 * count);
+}
+
+void runMenu(uint16_t left, uint16_t right, uint16_t top, uint8_t count, MenuLayout layout, MenuDef items,
+             uint8_t& key, uint8_t& selection) {
+    count = std::clamp<uint8_t>(count, 1, 6);
+    selection = std::clamp<uint8_t>(selection, 1, count);
+    const PointerArea area{left, right, top, count};
+    bool pressed = false;
+    for (;;) {
+        const bool keepHighlight = menuSideClick || (adjustsQuantity(layout) && isLeftRight(key));
+        if (!keepHighlight) drawMenuItem(selection, highlightColour, layout, menuItemText(items, selection));
+        mouseShow();
+        menuSideClick = false;
+
+        do {
+            key = 0;
+            if (keyPressed()) key = readKey();
+            uint16_t x = 0;
+            uint16_t y = 0;
+            bool leftDown = false;
+            bool rightDown = false;
+            mouseRead(x, y, leftDown, rightDown);
+            if (rightDown) key = keyEsc;
+            if (leftDown && !pressed) pressed = true;
+            if (leftDown && area.contains(x, y)) highlightUnderPointer(area, y, layout, items, selection);
+            if (!leftDown && pressed) {
+                if (area.contains(x, y)) key = keyEnter;
+                pressed = false;
+            }
+            // Beside the quantity rows the held button keeps asking for more or less;
+            // the last row is the dialog's way out and has no sides.
+            if (adjustsQuantity(layout) && leftDown && y >= top && y <= top + 20 * count - 22 &&
+                (x < 75 || x > 210)) {
+                highlightUnderPointer(area, y, layout, items, selection);
+                key = x < 75 ? scanCode::left : scanCode::right;
+                menuSideClick = true;
+            }
+        } while (!endsPass(key, layout));
+
+        beep(100, 1);
+        mouseHide();
+        const bool stillChosen = menuSideClick || (adjustsQuantity(layout) && isLeftRight(key));
+        if (!stillChosen) drawMenuItem(selection, plainColour, layout, menuItemText(items, selection));
+        if (key == scanCode::up) selection = selection == 1 ? count : static_cast<uint8_t>(selection - 1);
+        if (key == scanCode::down) selection = selection == count ? 1 : static_cast<uint8_t>(selection + 1);
+        if (key == keyEnter || key == keyEsc || isLeftRight(key)) return;
+    }
+}

@@ -1,0 +1,86 @@
+// The mouse module over the driver, the wait for a pointer choice on the map
+// and the pause the player may cut short.
+#include "ui/pointer.h"
+
+#include "platform/input.h"
+#include "platform/timer.h"
+#include "ui/draw.h"
+
+bool mousePresent = false;
+
+void mouseReset() {
+    mousePresent = mouseDriverReset();
+}
+
+void mouseShow() {
+    if (mousePresent) mouseDriverShow();
+}
+
+void mouseHide() {
+    if (mousePresent) mouseDriverHide();
+}
+
+void mouseRead(uint16_t& x, uint16_t& y, bool& left, bool& right) {
+    x = 0;
+    y = 0;
+    left = false;
+    right = false;
+    if (!mousePresent) return;
+    uint16_t buttons = 0;
+    mouseDriverRead(x, y, buttons);
+    left = (buttons & 1) != 0;
+    right = (buttons & 2) != 0;
+}
+
+namespace {
+
+bool endsPointerWait(uint8_t key) {
+    return key == 13 || key == 27 || key == scanCode::up || key == scanCode::left || key == scanCode::right ||
+           key == scanCode::down;
+}
+
+}  // namespace
+
+void trackPointer(uint8_t& key, bool& clicked, uint16_t& x, uint16_t& y, uint8_t pressIsClick) {
+    mouseShow();
+    key = 0;
+    clicked = false;
+    bool wentDown = false;
+    do {
+        if (keyPressed()) {
+            key = readKey();
+            if (key == 0 && keyPressed()) key = readKey();
+        } else {
+            bool left = false;
+            bool right = false;
+            mouseRead(x, y, left, right);
+            if (left) wentDown = true;
+            if (!left && wentDown) clicked = true;
+            if (pressIsClick == 1 && left) clicked = true;
+            if (right) key = 27;
+        }
+    } while (!endsPointerWait(key) && !clicked);
+    beep(100, 1);
+    mouseHide();
+}
+
+void waitSeconds(uint16_t seconds) {
+    // A Space typed while the screen was being drawn still counts.
+    uint8_t lastKey = 0;
+    while (keyPressed()) lastKey = readKey();
+    uint8_t shownSecond = getTime().second;
+    unsigned elapsed = 0;
+    bool left = false;
+    bool right = false;
+    do {
+        const uint8_t second = getTime().second;
+        if (second != shownSecond) {
+            shownSecond = second;
+            ++elapsed;
+        }
+        if (keyPressed()) lastKey = readKey();
+        uint16_t x = 0;
+        uint16_t y = 0;
+        mouseRead(x, y, left, right);
+    } while (elapsed < seconds && lastKey != ' ' && !left && !right);
+}

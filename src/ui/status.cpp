@@ -1,0 +1,52 @@
+// The status line at the foot of the main screen, timed messages and the
+// single pop-up window with the picture it covers.
+#include "ui/status.h"
+
+#include "platform/graphics.h"
+#include "platform/timer.h"
+#include "ui/draw.h"
+
+PictureBuffer windowSave;
+uint16_t windowSaveSize = 0;
+
+namespace {
+
+constexpr int statusX = 45;
+constexpr int statusY = 410;
+constexpr uint8_t statusSize = 4;
+constexpr uint8_t statusColour = 14;
+constexpr uint8_t statusChars = 33;
+
+constexpr int frameColour = 5;
+constexpr int windowColour = 3;
+
+}  // namespace
+
+void showStatus(const std::string& text) {
+    clearTextRow(statusX, statusY, textWidth(statusChars, statusSize), statusSize, 0);
+    drawText(statusX, statusY, statusColour, statusSize, LeftText, text);
+}
+
+void showMessage(const std::string& text) {
+    beep(1000, 25);
+    showStatus(text);
+    // Long enough to read whatever the sound switch says; input waits meanwhile.
+    delay(2500);
+    showStatus("");
+    beep(500, 5);
+}
+
+void openWindow(int x1, int y1, int x2, int y2) {
+    windowSaveSize = imageSize(x1, y1, x2, y2);
+    windowSave.assign(windowSaveSize, 0);
+    getImage(x1, y1, x2, y2, windowSave.data());
+    drawRoundFrame(x1 + 20, y1 + 20, x2 - 20, y2 - 20, frameColour, 15);
+    setFillStyle(SolidFill, windowColour);
+    floodFill(x1 + 25, y1 + 6, frameColour);
+}
+
+void closeWindow(int x1, int y1) {
+    if (windowSave.empty()) return;  // nothing is open
+    putImage(x1, y1, windowSave.data(), CopyPut);
+    PictureBuffer().swap(windowSave);
+}

@@ -1,5 +1,6 @@
 // Game texts are stored in code page 437. The code page has no õ; the game
-// keeps it in 0x93, the place of ô, and the font draws that byte as õ.
+// keeps it in 0x93, the place of ô, and the font draws that byte as õ. The
+// capital Õ goes where code page 850 has it, 0xE5, and the font draws it there.
 #include "platform/cp437.h"
 
 #include <cstdint>
@@ -21,11 +22,12 @@ constexpr char32_t upperHalf[128] = {
 };
 
 constexpr uint8_t otilde = 0x93;
+constexpr uint8_t capitalOtilde = 0xE5;
 
-// Nothing better in the code page: capital Õ shares the small letter's byte.
 uint8_t byteFor(char32_t c) {
     if (c < 0x80) return static_cast<uint8_t>(c);
-    if (c == U'õ' || c == U'Õ') return otilde;
+    if (c == U'õ') return otilde;
+    if (c == U'Õ') return capitalOtilde;
     for (int i = 0; i < 128; ++i)
         if (upperHalf[i] == c) return static_cast<uint8_t>(0x80 + i);
     return '?';
@@ -97,6 +99,8 @@ std::string utf8FromCp437(std::string_view bytes) {
             out += ch;
         else if (b == otilde)
             appendUtf8(out, U'õ');
+        else if (b == capitalOtilde)
+            appendUtf8(out, U'Õ');
         else
             appendUtf8(out, upperHalf[b - 0x80]);
     }

@@ -1,0 +1,25 @@
+// The campaign loop: the player's phase with the main menu, then the month's end.
+#pragma once
+
+#include <cstdint>
+
+#include "campaign/state.h"
+
+// Owns the one campaign from the first month until the player leaves.
+void runCampaign();
+// The body of runCampaign on a state the caller keeps: a new game, then month
+// after month until quitRequested.
+void playCampaign(CampaignState& state);
+
+// Pieces of a month, each drawing what it changes.
+void showDate(const CampaignState& state, uint8_t colour);
+void payIncome(CampaignState& state);
+// The month's end in its fixed order, with the generator's draws.
+void endMonth(CampaignState& state);
+// The steps of the month's end, each with its draw given, so that a chosen
+// outcome can be played through.
+void harvest(CampaignState& state, uint16_t r);  // r = Random(500), August only
+void plague(CampaignState& state);
+void recruit(CampaignState& state);
+void storm(CampaignState& state, uint16_t k);  // k = Random(3) + 1 ships lost
+void advanceCalendar(CampaignState& state);

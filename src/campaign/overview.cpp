@@ -1,0 +1,132 @@
+#include "campaign/overview.h"
+
+#include <string>
+
+#include "campaign/pick_county.h"
+#include "platform/cp437.h"
+#include "platform/graphics.h"
+#include "ui/draw.h"
+#include "ui/menu.h"
+#include "ui/status.h"
+
+namespace {
+
+constexpr uint8_t itemCount = 4;
+constexpr uint8_t labelColour = 1;
+constexpr uint8_t figureColour = 15;
+constexpr int labelX = 40;
+
+enum ReportWindow { noWindow, largeWindow, orderWindow };
+
+const MenuDef& overviewItems() {
+    static const MenuDef items = makeMenu({"Eestimaa", "Liivimaa", "Maakond", "Jätkamine"});
+    return items;
+}
+
+void label(int y, const char* text) {
+    drawText(labelX, y, labelColour, 1, LeftText, cp437(text));
+}
+
+void figure(int x, int y, uint32_t value) {
+    drawText(x, y, figureColour, 1, RightText, intToText(clampCount(static_cast<int32_t>(value))));
+}
+
+void realmReport(const CampaignState& state) {
+    uint32_t soldiers = 0;
+    uint32_t catapults = 0;
+    uint32_t towers = 0;
+    for (int c = 1; c <= countyCount; ++c) {
+        const County& county = state.counties[c];
+        if (county.owner != ownerFree) continue;
+        soldiers += county.soldiers;
+        catapults += county.catapults;
+        towers += county.siegeTowers;
+    }
+    showStatus("");
+    openWindow(20, 300, 340, 460);
+    drawText(170, 320, figureColour, 1, LeftText, cp437("Maakonnad  Malev"));
+    label(340, "Sõdurid");
+    figure(250, 340, soldiers);
+    figure(320, 340, state.armySoldiers);
+    label(360, "Kiviheitemasinad");
+    figure(250, 360, catapults);
+    figure(320, 360, state.armyCatapults);
+    label(380, "Piiramistornid");
+    figure(250, 380, towers);
+    figure(320, 380, state.armySiegeTowers);
+    label(400, "Laevad");
+    figure(320, 400, state.ships);
+    label(420, "Linnused");
+    figure(250, 420, state.fortressCount);
+}
+
+void orderReport(const CampaignState& state) {
+    showStatus("");
+    openWindow(20, 320, 270, 460);
+    drawText(250, 340, figureColour, 1, RightText, cp437("Ordu"));
+    label(360, "Mehi");
+    figure(250, 360, state.orderSoldiers);
+    label(380, "Kiviheitemasinaid");
+    figure(250, 380, state.orderCatapults);
+    label(400, "Piiramistorne");
+    figure(250, 400, state.orderSiegeTowers);
+    label(420, "Vallutatud maakondi");
+    figure(250, 420, state.orderConquered);
+}
+
+void countyReport(CampaignState& state) {
+    // A cancel only starts the choice again: this report needs a county.
+    do {
+        state.pickedCounty = state.armyCounty;
+        pickCounty(state, state.pickedCounty);
+    } while (state.pickedCounty == 0);
+    const County& county = state.counties[state.pickedCounty];
+    openWindow(20, 300, 260, 460);
+    label(320, "Maakond:");
+    drawText(240, 318, figureColour, 2, RightText, cp437(countyNames[state.pickedCounty]));
+    label(340, "Kuuluvus:");
+    drawText(240, 340, figureColour, 1, RightText,
+             cp437(county.owner == ownerFree ? "     vaba" : " vallutatud"));
+    label(360, "Sõdurid");
+    figure(240, 360, county.soldiers);
+    label(380, "Kiviheitemasinad");
+    figure(240, 380, county.catapults);
+    label(400, "Piiramistornid");
+    figure(240, 400, county.siegeTowers);
+    label(420, county.hasFortress ? "Linnus on" : "Linnust pole");
+}
+
+}  // namespace
+
+void overviewMenu(CampaignState& state) {
+    for (uint8_t i = 1; i <= itemCount; ++i) drawMenuItem(i, 1, 0, menuItemText(overviewItems(), i));
+    state.submenuChoice = 1;
+    state.leaveSubmenu = 0;
+    ReportWindow open = noWindow;
+    while (!state.leaveSubmenu) {
+        runMenu(530, 630, 150, itemCount, 0, overviewItems(), state.submenuKey, state.submenuChoice);
+        if (open == largeWindow) closeWindow(20, 300);
+        if (open == orderWindow) closeWindow(20, 320);
+        open = noWindow;
+        switch (state.submenuChoice) {
+            case 1:
+                realmReport(state);
+                open = largeWindow;
+                break;
+            case 2:
+                orderReport(state);
+                open = orderWindow;
+                break;
+            case 3:
+                countyReport(state);
+                open = largeWindow;
+                break;
+            case 4:
+                state.leaveSubmenu = 1;
+                break;
+            default:
+                break;
+        }
+    }
+    clearMenu(itemCount, 0);
+}

@@ -1,0 +1,115 @@
+#include "campaign/pick_county.h"
+
+#include <string>
+
+#include "campaign/main_screen.h"
+#include "platform/cp437.h"
+#include "platform/graphics.h"
+#include "ui/draw.h"
+#include "ui/picture.h"
+#include "ui/pointer.h"
+#include "ui/status.h"
+
+namespace {
+
+constexpr uint8_t keyEnter = 13;
+constexpr uint8_t keyEsc = 27;
+
+bool isCounty(int place) {
+    return place >= 1 && place <= countyCount;
+}
+
+bool endsStep(uint8_t key) {
+    return key == keyEnter || key == keyEsc || key == 72 || key == 75 || key == 77 || key == 80;
+}
+
+// The last box that holds the point wins: the boxes overlap.
+uint8_t countyAt(uint16_t x, uint16_t y) {
+    uint8_t hit = 0;
+    for (uint8_t i = 1; i <= countyCount; ++i) {
+        const Box& box = countyHitBox[i];
+        if (x >= box.left + 20 && y >= box.top + 20 && x <= box.right + 20 && y <= box.bottom + 20) hit = i;
+    }
+    return hit;
+}
+
+void restoreOwner(const CampaignState& state, uint8_t county) {
+    paintCounty(state, county, state.counties[county].owner);
+}
+
+void highlight(const CampaignState& state, uint8_t county) {
+    paintCounty(state, county, paintHighlight);
+    showStatus(cp437(countyNames[county]));
+}
+
+uint8_t arrowTarget(uint8_t county, uint8_t key) {
+    const Arrows& arrows = countyArrows[county];
+    switch (key) {
+        case 72:
+            return arrows.up;
+        case 80:
+            return arrows.down;
+        case 75:
+            return arrows.left;
+        case 77:
+            return arrows.right;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+void pickCounty(CampaignState& state, uint8_t& result) {
+    PictureBuffer saved(imageSize(30, 30, 180, 80));
+    getImage(30, 30, 180, 80, saved.data());
+    drawRoundFrame(45, 45, 165, 65, 12, 10);
+    setFillStyle(SolidFill, 3);
+    floodFill(45, 45, 12);
+    drawText(45, 35, 15, 4, LeftText, cp437("Vali maa"));
+
+    const bool markerErased = isCounty(state.armyCounty) && !state.armyOnShips;
+    if (markerErased) {
+        const Point& at = armyMarkerPos[state.armyCounty];
+        if (!armyBackground.empty()) putImage(at.x + 20, at.y + 20, armyBackground.data(), CopyPut);
+        // The marker of these counties reaches over into the next one.
+        if (state.armyCounty == 8) restoreOwner(state, 9);
+        if (state.armyCounty == 9) restoreOwner(state, 10);
+        if (state.armyCounty == 12) restoreOwner(state, 11);
+    }
+    uint8_t c = isCounty(state.armyCounty) ? state.armyCounty : 14;
+
+    uint8_t key = 0;
+    uint16_t x = 0;
+    uint16_t y = 0;
+    bool done = false;
+    while (!done) {
+        highlight(state, c);
+        bool clicked = false;
+        trackPointer(key, clicked, x, y, 0);
+        if (clicked) {
+            const uint8_t hit = countyAt(x, y);
+            if (hit == c) {
+                done = true;
+            } else if (hit != 0) {
+                restoreOwner(state, c);
+                c = hit;
+                highlight(state, c);
+            }
+        }
+        if (endsStep(key) || done) {
+            restoreOwner(state, c);
+            showStatus("");
+        }
+        const uint8_t next = arrowTarget(c, key);
+        if (next != 0) c = next;
+        if (key == keyEnter || key == keyEsc) done = true;
+    }
+
+    result = key == keyEsc ? 0 : c;
+    putImage(30, 30, saved.data(), CopyPut);
+    if (markerErased && isCounty(state.armyCounty)) {
+        const Point& at = armyMarkerPos[state.armyCounty];
+        drawArmyMarker(at.x + 20, at.y + 20);
+    }
+}

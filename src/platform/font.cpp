@@ -1,7 +1,240 @@
-// Placeholder: the real font reader replaces this file.
+// GOTH.CHR reader and the stroked text.
+//
+// Layout (little-endian; coordinates are signed bytes in font units, y down):
+//   8 bytes   signature "SVFONT1" 0x1A
+//   u16 N     notice length, then N bytes of notice text
+//   i8, i8    band top and band bottom (capital top to descender bottom)
+//   u16       glyph count, 256: one glyph per code page 437 byte
+//   u16 P     point count
+//   256 x 6   glyphs: u16 first point, u16 points, i8 left, i8 right
+//   P x 2     points: i8 x, i8 y; x = -128 lifts the pen
+// and nothing after the points. The file is outside input: every count and
+// offset is checked before the font replaces the one in use.
 #include "platform/font.h"
 
-bool loadFont(const std::vector<uint8_t>&, std::string&) { return true; }
-bool fontLoaded() { return true; }
-void strokeText(int, int, const std::string&, int, int, int) {}
-int strokedTextWidth(const std::string& text, int size) { return static_cast<int>(text.size()) * 8 * size; }
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "platform/graphics.h"
+
+namespace {
+
+constexpr int penUp = -128;
+// Accents and the odd bracket reach a little past the band; anything much
+// further is a damaged file.
+constexpr int coordinateLimit = 64;
+
+struct Glyph {
+    uint16_t first = 0;
+    uint16_t count = 0;
+    int left = 0, right = 0;
+};
+
+struct Point {
+    int x, y;
+};
+
+struct Font {
+    int bandTop = 0, bandBottom = 1;
+    std::array<Glyph, 256> glyphs{};
+    std::vector<Point> points;
+};
+
+Font font;
+bool loaded = false;
+
+// Where a line of each size lies when drawn top-justified at row y: the band
+// from y + top to y + top + height. The band is scaled to the height; the
+// widths get a scale of their own, since the letters are narrow for their
+// height. From size 2 on it gives the size's average advance for a letter of
+// 16.5 units (Estonian text averages 16); size 1 is narrower still, so that
+// the longest menu item, "Kiviheitemasinad", fits the 100-pixel menu column.
+struct SizeMetrics {
+    int top, height;
+    double xScale;
+};
+constexpr std::array<SizeMetrics, 10> sizes{{
+    {5, 20, 0.400},
+    {5, 23, 9 / 16.5},
+    {7, 25, 10 / 16.5},
+    {9, 32, 14 / 16.5},
+    {12, 40, 19 / 16.5},
+    {15, 49, 23 / 16.5},
+    {20, 60, 28 / 16.5},
+    {24, 73, 34 / 16.5},
+    {29, 90, 40 / 16.5},
+    {39, 118, 50 / 16.5},
+}};
+
+const SizeMetrics& metricsOf(int size) {
+    return sizes[static_cast<size_t>(std::clamp(size, 1, 10) - 1)];
+}
+
+class Reader {
+public:
+    explicit Reader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+    bool has(size_t n) const { return bytes_.size() - pos_ >= n; }
+    size_t left() const { return bytes_.size() - pos_; }
+    int u8() { return bytes_[pos_++]; }
+    int i8() { return static_cast<int8_t>(bytes_[pos_++]); }
+    int u16() {
+        const int lo = u8();
+        return lo | (u8() << 8);
+    }
+    void skip(size_t n) { pos_ += n; }
+
+private:
+    const std::vector<uint8_t>& bytes_;
+    size_t pos_ = 0;
+};
+
+std::string hexByte(int value) {
+    const char digits[] = "0123456789ABCDEF";
+    return std::string("0x") + digits[(value >> 4) & 15] + digits[value & 15];
+}
+
+}  // namespace
+
+bool loadFont(const std::vector<uint8_t>& bytes, std::string& error) {
+    Reader in(bytes);
+    static const uint8_t signature[8] = {'S', 'V', 'F', 'O', 'N', 'T', '1', 0x1A};
+    if (!in.has(10)) {
+        error = "file too short for a font";
+        return false;
+    }
+    for (uint8_t expected : signature) {
+        if (in.u8() != expected) {
+            error = "not a Sirvetu font (bad signature)";
+            return false;
+        }
+    }
+    const size_t noticeLength = static_cast<size_t>(in.u16());
+    if (!in.has(noticeLength)) {
+        error = "truncated in the notice";
+        return false;
+    }
+    in.skip(noticeLength);
+    if (!in.has(6)) {
+        error = "truncated in the header";
+        return false;
+    }
+    Font next;
+    next.bandTop = in.i8();
+    next.bandBottom = in.i8();
+    if (next.bandBottom <= next.bandTop) {
+        error = "band bottom not below band top";
+        return false;
+    }
+    const int glyphCount = in.u16();
+    if (glyphCount != 256) {
+        error = "has " + std::to_string(glyphCount) + " glyphs, expected 256";
+        return false;
+    }
+    const size_t pointCount = static_cast<size_t>(in.u16());
+    const size_t expected = 256 * 6 + pointCount * 2;
+    if (in.left() < expected) {
+        error = "truncated: " + std::to_string(expected - in.left()) + " bytes missing";
+        return false;
+    }
+    if (in.left() > expected) {
+        error = std::to_string(in.left() - expected) + " bytes after the last point";
+        return false;
+    }
+    for (int c = 0; c < 256; ++c) {
+        Glyph& g = next.glyphs[static_cast<size_t>(c)];
+        g.first = static_cast<uint16_t>(in.u16());
+        g.count = static_cast<uint16_t>(in.u16());
+        g.left = in.i8();
+        g.right = in.i8();
+        if (static_cast<size_t>(g.first) + g.count > pointCount) {
+            error = "glyph " + hexByte(c) + " has points past the end of the point data";
+            return false;
+        }
+        if (g.right < g.left) {
+            error = "glyph " + hexByte(c) + " has a negative width";
+            return false;
+        }
+    }
+    next.points.reserve(pointCount);
+    for (size_t i = 0; i < pointCount; ++i) {
+        const int x = in.i8();
+        const int y = in.i8();
+        if (x != penUp && (std::abs(x) > coordinateLimit || std::abs(y) > coordinateLimit)) {
+            error = "point " + std::to_string(i) + " lies far outside the letters";
+            return false;
+        }
+        next.points.push_back({x, y});
+    }
+    font = std::move(next);
+    loaded = true;
+    return true;
+}
+
+bool fontLoaded() {
+    return loaded;
+}
+
+namespace {
+
+int unitsOf(const std::string& text) {
+    int units = 0;
+    for (unsigned char c : text) units += font.glyphs[c].right - font.glyphs[c].left;
+    return units;
+}
+
+}  // namespace
+
+int strokedTextWidth(const std::string& text, int size) {
+    if (!loaded) return 0;
+    return static_cast<int>(std::lround(unitsOf(text) * metricsOf(size).xScale));
+}
+
+// Vertically, TopText puts the top of the band at y + top as in the metrics;
+// BottomText puts the bottom of the descenders on row y, VCenterText the
+// middle of the band.
+void strokeText(int x, int y, const std::string& text, int size, int horiz, int vert) {
+    if (!loaded) return;
+    const SizeMetrics& m = metricsOf(size);
+    const double yScale = static_cast<double>(m.height) / (font.bandBottom - font.bandTop);
+    const int width = strokedTextWidth(text, size);
+    int originX = x;
+    if (horiz == CenterText)
+        originX = x - width / 2;
+    else if (horiz == RightText)
+        originX = x - width;
+    int bandY = y + m.top;
+    if (vert == BottomText)
+        bandY = y - m.height;
+    else if (vert == VCenterText)
+        bandY = y - m.height / 2;
+
+    int pen = 0;  // font units from the start of the text
+    for (unsigned char c : text) {
+        const Glyph& g = font.glyphs[c];
+        const int glyphX = pen - g.left;
+        pen += g.right - g.left;
+        bool inStroke = false, drawn = false;
+        int lastX = 0, lastY = 0;
+        for (size_t i = g.first; i < static_cast<size_t>(g.first) + g.count; ++i) {
+            const Point& p = font.points[i];
+            if (p.x == penUp) {
+                if (inStroke && !drawn) line(lastX, lastY, lastX, lastY);
+                inStroke = false;
+                continue;
+            }
+            const int px = originX + static_cast<int>(std::lround((glyphX + p.x) * m.xScale));
+            const int py = bandY + static_cast<int>(std::lround((p.y - font.bandTop) * yScale));
+            if (!inStroke) {
+                inStroke = true;
+                drawn = false;
+            } else if (px != lastX || py != lastY) {
+                line(lastX, lastY, px, py);
+                drawn = true;
+            }
+            lastX = px;
+            lastY = py;
+        }
+        if (inStroke && !drawn) line(lastX, lastY, lastX, lastY);
+    }
+}

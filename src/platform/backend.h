@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+struct PlatformOptions;
 
 enum class PollKind { keyboard, mouse, clock };
 
@@ -32,5 +35,5 @@ uint16_t mouseY();
 uint16_t mouseButtons();
 int keyBufferCount();
 
-Backend* makeHeadlessBackend(const struct PlatformOptions& options, std::string& error);
-Backend* makeSdlBackend(const struct PlatformOptions& options, std::string& error);
+Backend* makeHeadlessBackend(const PlatformOptions& options, std::string& error);
+Backend* makeSdlBackend(const PlatformOptions& options, std::string& error);

@@ -1,0 +1,121 @@
+#include "campaign/startup.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+
+#include "assets/title_intro.h"
+#include "campaign/campaign.h"
+#include "campaign/main_screen.h"
+#include "platform/command_line.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "platform/random.h"
+#include "platform/timer.h"
+#include "ui/draw.h"
+#include "ui/menu.h"
+#include "ui/pointer.h"
+
+const char* const requiredFiles[15] = {
+    "EGAVGA.BGI", "GOTH.CHR",   "SEISUD.VRK", "ANKUR.PCC",  "LAEV.PCC",   "VEHKL1.PCC", "VEHKL2.PCC", "VEHKL3.PCC",
+    "VEHKL4.PCC", "VEHKL5.PCC", "EESTI1.SPR", "EESTI2.SPR", "MEHED.SPR",  "RMEHED.SPR", "LINNUS.SPR",
+};
+
+namespace {
+
+constexpr const char* saveFileName = "SEISUD.VRK";
+
+// The player's saved games live in the save folder; the data folder holds the
+// file a new player starts with.
+void provideSaveFile() {
+    if (findSaveFile(saveFileName)) return;
+    auto initial = readDataFile(saveFileName);
+    if (initial) writeSaveFile(saveFileName, *initial);
+}
+
+bool requiredFilePresent(const char* name) {
+    if (std::string(name) == saveFileName) return findSaveFile(name) || findDataFile(name);
+    return findDataFile(name).has_value();
+}
+
+uint32_t seedFromClock() {
+    TimeOfDay t = getTime();
+    return ((t.hour * 60u + t.minute) * 60u + t.second) * 100u + t.hundredths;
+}
+
+int playProgram(const CommandLine& commandLine) {
+    mouseReset();
+    menuSideClick = false;
+    std::string error;
+    if (!initGraph(error)) {
+        std::fprintf(stderr, "sirvetu: %s\n", error.c_str());
+        return 1;
+    }
+    seedRandom(commandLine.seed ? *commandLine.seed : seedFromClock());
+    soundOn = 1;
+    titleScreen();
+    introScreen();
+    mainScreen();
+    runCampaign();
+    // mainScreen changed these two; give the adapter its own colours back.
+    setPalette(6, 20);
+    setPalette(5, 5);
+    closeGraph();
+    return 0;
+}
+
+}  // namespace
+
+int runProgram(const std::vector<std::string>& args) {
+    CommandLine commandLine;
+    std::string error;
+    if (!parseCommandLine(args, commandLine, error)) {
+        std::fprintf(stderr, "sirvetu: %s\n%s", error.c_str(), commandLineHelp().c_str());
+        return 2;
+    }
+    if (commandLine.help) {
+        std::fputs(commandLineHelp().c_str(), stdout);
+        return 0;
+    }
+    if (commandLine.version) {
+        std::printf("%s\n", programVersion().c_str());
+        return 0;
+    }
+    configurePaths(commandLine.options);
+
+    // Every file is looked for before deciding, and nothing opens a window
+    // until all fifteen are there.
+    bool missing = false;
+    for (const char* name : requiredFiles) {
+        if (!requiredFilePresent(name)) {
+            std::printf("Puudub fail %s\n", name);
+            missing = true;
+        }
+    }
+    std::fflush(stdout);
+    if (missing) return 0;
+    provideSaveFile();
+
+    if (!startPlatform(commandLine.options, error)) {
+        std::fprintf(stderr, "sirvetu: %s\n", error.c_str());
+        return 2;
+    }
+    int code = 0;
+    try {
+        code = playProgram(commandLine);
+    } catch (const ProgramExit& exit) {
+        code = exit.code;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "sirvetu: %s\n", failure.what());
+        code = 1;
+    }
+    if (code == 0 && commandLine.options.headless && headlessUnfinishedLine() != 0) {
+        std::fprintf(stderr, "%s:%d: the program ended before this line\n", headlessScriptName().c_str(),
+                     headlessUnfinishedLine());
+        code = 4;
+    }
+    stopPlatform();
+    return code;
+}

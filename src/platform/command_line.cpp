@@ -1,0 +1,125 @@
+#include "platform/command_line.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string executableDir() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(".") : exe.parent_path().string();
+}
+
+std::string defaultDataDir() {
+    fs::path dir = executableDir();
+    std::error_code ec;
+    if (fs::is_directory(dir / "data", ec)) return (dir / "data").string();
+    return (dir.parent_path() / "share" / "sirvetu").string();
+}
+
+std::string defaultSaveDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::string(xdg) + "/sirvetu";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/sirvetu";
+    return ".";
+}
+
+bool parseNumber(const std::string& text, long low, long high, long& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    value = std::strtol(text.c_str(), &end, 10);
+    return *end == '\0' && value >= low && value <= high;
+}
+
+}  // namespace
+
+std::string programVersion() { return "sirvetu " SIRVETU_VERSION; }
+
+std::string commandLineHelp() {
+    return "usage: sirvetu [--window] [--scale N] [--data DIR] [--save-dir DIR] [--seed N] [--mute]\n"
+           "               [--headless --script FILE [--shots DIR]] [--help] [--version]\n"
+           "\n"
+           "  --window          play in a window instead of full screen (Alt+Enter toggles)\n"
+           "  --scale N         window size as a whole multiple of 640x480\n"
+           "  --data DIR        folder of the fifteen data files\n"
+           "  --save-dir DIR    folder of the saved games and screenshots (F12)\n"
+           "  --seed N          fix the random generator, to replay a game\n"
+           "  --mute            no sound device\n"
+           "  --headless        no window: play the input of --script on a virtual clock\n"
+           "  --script FILE     scripted input (key, text, move, press, release, click,\n"
+           "                    wait, shot, state, expect-pixel; one command a line)\n"
+           "  --shots DIR       where the script's screenshots and state dumps go\n";
+}
+
+bool parseCommandLine(const std::vector<std::string>& args, CommandLine& result, std::string& error) {
+    result = CommandLine{};
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        long n = 0;
+        if (a == "--window") {
+            result.options.window = true;
+        } else if (a == "--scale") {
+            if (!value(v) || !parseNumber(v, 1, 16, n)) {
+                if (error.empty()) error = "--scale needs a whole number 1..16";
+                return false;
+            }
+            result.options.scale = static_cast<int>(n);
+        } else if (a == "--data") {
+            if (!value(result.options.dataDir)) return false;
+        } else if (a == "--save-dir") {
+            if (!value(result.options.saveDir)) return false;
+        } else if (a == "--seed") {
+            if (!value(v) || !parseNumber(v, 0, 4294967295L, n)) {
+                if (error.empty()) error = "--seed needs a whole number 0..4294967295";
+                return false;
+            }
+            result.seed = static_cast<uint32_t>(n);
+        } else if (a == "--mute") {
+            result.options.mute = true;
+        } else if (a == "--headless") {
+            result.options.headless = true;
+        } else if (a == "--script") {
+            if (!value(result.scriptPath)) return false;
+        } else if (a == "--shots") {
+            if (!value(result.options.shotsDir)) return false;
+        } else if (a == "--help" || a == "-h") {
+            result.help = true;
+        } else if (a == "--version") {
+            result.version = true;
+        } else {
+            error = "unknown option " + a;
+            return false;
+        }
+    }
+    if (!result.scriptPath.empty() && !result.options.headless) {
+        error = "--script needs --headless";
+        return false;
+    }
+    if (!result.scriptPath.empty()) {
+        std::ifstream in(result.scriptPath, std::ios::binary);
+        if (!in) {
+            error = "cannot read " + result.scriptPath;
+            return false;
+        }
+        result.options.script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        result.options.scriptName = result.scriptPath;
+    }
+    if (result.options.dataDir.empty()) result.options.dataDir = defaultDataDir();
+    if (result.options.saveDir.empty()) result.options.saveDir = defaultSaveDir();
+    return true;
+}

@@ -1,0 +1,299 @@
+#include "platform/headless/headless.h"
+
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <sstream>
+
+#include "platform/backend.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
+#include "platform/platform.h"
+
+namespace {
+
+enum class Command { key, extendedKey, move, press, release, wait, shot, state, expectPixel, screenshotKey };
+
+struct ScriptEvent {
+    Command command;
+    int line;
+    int a = 0, b = 0, c = 0;  // key code, or x, y, colour, or button bits, or milliseconds
+    std::string name;
+};
+
+bool isInput(Command c) {
+    return c == Command::key || c == Command::extendedKey || c == Command::move || c == Command::press ||
+           c == Command::release || c == Command::screenshotKey;
+}
+
+class HeadlessBackend;
+HeadlessBackend* running = nullptr;
+
+class HeadlessBackend : public Backend {
+public:
+    explicit HeadlessBackend(const PlatformOptions& options) : shotsDir_(options.shotsDir) { running = this; }
+    ~HeadlessBackend() override {
+        if (running == this) running = nullptr;
+    }
+
+    uint64_t now() override { return micros_; }
+    void sleep(unsigned milliseconds) override { micros_ += uint64_t{milliseconds} * 1000; }
+    void toneOn(unsigned) override {}
+    void toneOff() override {}
+
+    void poll(PollKind kind, bool keyBufferEmpty) override {
+        micros_ += 1000;
+        ++polls_;
+        if (kind == PollKind::clock || !keyBufferEmpty) return;
+        // An event goes to the game only once it has looked at the previous
+        // one: a press and its release must be seen by separate polls.
+        if (delivered_ && polls_ < lastDelivery_ + 2) return;
+        if (micros_ < waitUntil_) return;
+        while (!events_.empty()) {
+            ScriptEvent e = events_.front();
+            if (e.command == Command::wait) {
+                events_.pop_front();
+                waitUntil_ = micros_ + uint64_t(e.a) * 1000;
+                return;
+            }
+            if (!isInput(e.command)) {
+                events_.pop_front();
+                act(e);
+                continue;
+            }
+            events_.pop_front();
+            deliver(e);
+            lastDelivery_ = polls_;
+            delivered_ = true;
+            return;
+        }
+        // The script has run out and the game waits for input: as if the
+        // window were closed.
+        throw ProgramExit{0};
+    }
+
+    bool queue(const std::string& text, const std::string& name, std::string& error) {
+        std::deque<ScriptEvent> parsed;
+        std::istringstream in(text);
+        std::string lineText;
+        int lineNumber = 0;
+        while (std::getline(in, lineText)) {
+            ++lineNumber;
+            if (!lineText.empty() && lineText.back() == '\r') lineText.pop_back();
+            std::string why;
+            if (!parseLine(lineText, lineNumber, parsed, why)) {
+                error = name + ":" + std::to_string(lineNumber) + ": " + why;
+                return false;
+            }
+        }
+        for (auto& e : parsed) events_.push_back(e);
+        everQueued_ = true;
+        scriptName_ = name;
+        return true;
+    }
+
+    int unfinishedLine() const { return events_.empty() ? 0 : events_.front().line; }
+    const std::string& scriptName() const { return scriptName_; }
+
+private:
+    static bool keyCode(const std::string& word, Command& command, int& code) {
+        static const struct {
+            const char* name;
+            Command command;
+            int code;
+        } named[] = {
+            {"Enter", Command::key, 13},     {"Esc", Command::key, 27},          {"Space", Command::key, 32},
+            {"Backspace", Command::key, 8},  {"Tab", Command::key, 9},           {"Up", Command::extendedKey, 72},
+            {"Down", Command::extendedKey, 80}, {"Left", Command::extendedKey, 75},
+            {"Right", Command::extendedKey, 77}, {"F12", Command::screenshotKey, 0},
+        };
+        for (const auto& n : named) {
+            if (word == n.name) {
+                command = n.command;
+                code = n.code;
+                return true;
+            }
+        }
+        if (word.size() == 1) {
+            command = Command::key;
+            code = static_cast<unsigned char>(word[0]);
+            return true;
+        }
+        return false;
+    }
+
+    static bool number(std::istringstream& words, int& value, int low, int high) {
+        long v;
+        if (!(words >> v) || v < low || v > high) return false;
+        value = static_cast<int>(v);
+        return true;
+    }
+
+    static bool button(std::istringstream& words, int& bits) {
+        std::string which;
+        words >> which;
+        if (which == "left") bits = 1;
+        else if (which == "right") bits = 2;
+        else return false;
+        return true;
+    }
+
+    static bool parseLine(const std::string& lineText, int lineNumber, std::deque<ScriptEvent>& out,
+                          std::string& why) {
+        std::string text = lineText;
+        if (auto hash = text.find('#'); hash != std::string::npos && text.rfind("text ", 0) != 0)
+            text.erase(hash);
+        std::istringstream words(text);
+        std::string verb;
+        if (!(words >> verb)) return true;
+        std::string rest;
+        auto extra = [&]() {
+            std::string more;
+            return static_cast<bool>(words >> more);
+        };
+        ScriptEvent e{Command::key, lineNumber, 0, 0, 0, {}};
+        if (verb == "key") {
+            std::string name;
+            int count = 1;
+            if (!(words >> name) || !keyCode(name, e.command, e.a)) {
+                why = "unknown key";
+                return false;
+            }
+            if (!(words >> std::ws).eof() && !number(words, count, 1, 10000)) {
+                why = "bad repeat count";
+                return false;
+            }
+            for (int i = 0; i < count; ++i) out.push_back(e);
+        } else if (verb == "text") {
+            std::string s = lineText.size() > 5 ? lineText.substr(lineText.find("text") + 5) : "";
+            for (unsigned char ch : s) {
+                e.command = Command::key;
+                e.a = ch;
+                out.push_back(e);
+            }
+        } else if (verb == "move" || verb == "click") {
+            if (!number(words, e.a, 0, screenWidth - 1) || !number(words, e.b, 0, screenHeight - 1) || extra()) {
+                why = "expected X Y on the screen";
+                return false;
+            }
+            e.command = Command::move;
+            out.push_back(e);
+            if (verb == "click") {
+                e.command = Command::press;
+                e.c = 1;
+                out.push_back(e);
+                e.command = Command::release;
+                out.push_back(e);
+            }
+        } else if (verb == "press" || verb == "release") {
+            if (!button(words, e.c) || extra()) {
+                why = "expected left or right";
+                return false;
+            }
+            e.command = verb == "press" ? Command::press : Command::release;
+            out.push_back(e);
+        } else if (verb == "wait") {
+            if (!number(words, e.a, 0, 100000000) || extra()) {
+                why = "expected milliseconds";
+                return false;
+            }
+            e.command = Command::wait;
+            out.push_back(e);
+        } else if (verb == "shot" || verb == "state") {
+            if (!(words >> e.name) || extra()) {
+                why = "expected a file name";
+                return false;
+            }
+            e.command = verb == "shot" ? Command::shot : Command::state;
+            out.push_back(e);
+        } else if (verb == "expect-pixel") {
+            if (!number(words, e.a, 0, screenWidth - 1) || !number(words, e.b, 0, screenHeight - 1) ||
+                !number(words, e.c, 0, 15) || extra()) {
+                why = "expected X Y COLOUR";
+                return false;
+            }
+            e.command = Command::expectPixel;
+            out.push_back(e);
+        } else {
+            why = "unknown command '" + verb + "'";
+            return false;
+        }
+        return true;
+    }
+
+    std::string shotPath(const std::string& name) const {
+        if (name.find('/') != std::string::npos || shotsDir_.empty()) return name;
+        return shotsDir_ + "/" + name;
+    }
+
+    void deliver(const ScriptEvent& e) {
+        switch (e.command) {
+            case Command::key: pushKeyCode(static_cast<uint8_t>(e.a)); break;
+            case Command::extendedKey: pushExtendedKey(static_cast<uint8_t>(e.a)); break;
+            case Command::move: setMouseState(static_cast<uint16_t>(e.a), static_cast<uint16_t>(e.b), mouseButtons()); break;
+            case Command::press: setMouseState(mouseX(), mouseY(), static_cast<uint16_t>(mouseButtons() | e.c)); break;
+            case Command::release: setMouseState(mouseX(), mouseY(), static_cast<uint16_t>(mouseButtons() & ~e.c)); break;
+            case Command::screenshotKey: writeScreenshot(shotPath("sirvetu-" + std::to_string(++f12Shots_) + ".png")); break;
+            default: break;
+        }
+    }
+
+    void act(const ScriptEvent& e) {
+        if (e.command == Command::shot) {
+            if (!writeScreenshot(shotPath(e.name)))
+                std::fprintf(stderr, "%s:%d: cannot write %s\n", scriptName_.c_str(), e.line, e.name.c_str());
+        } else if (e.command == Command::state) {
+            StateReporter report = stateReporter();
+            std::ofstream out(shotPath(e.name), std::ios::trunc);
+            out << (report ? report() : std::string("{}")) << "\n";
+            if (!out) std::fprintf(stderr, "%s:%d: cannot write %s\n", scriptName_.c_str(), e.line, e.name.c_str());
+        } else if (e.command == Command::expectPixel) {
+            int actual = getPixel(e.a, e.b);
+            if (actual != e.c) {
+                std::fprintf(stderr, "%s:%d: pixel (%d, %d) is %d, expected %d\n", scriptName_.c_str(), e.line, e.a,
+                             e.b, actual, e.c);
+                throw ProgramExit{3};
+            }
+        }
+    }
+
+    std::string shotsDir_;
+    std::string scriptName_ = "script";
+    std::deque<ScriptEvent> events_;
+    bool everQueued_ = false;
+    bool delivered_ = false;
+    uint64_t micros_ = 0;
+    uint64_t polls_ = 0;
+    uint64_t lastDelivery_ = 0;
+    uint64_t waitUntil_ = 0;
+    int f12Shots_ = 0;
+};
+
+}  // namespace
+
+Backend* makeHeadlessBackend(const PlatformOptions& options, std::string& error) {
+    auto* made = new HeadlessBackend(options);
+    if (!options.script.empty() &&
+        !made->queue(options.script, options.scriptName.empty() ? "script" : options.scriptName, error)) {
+        delete made;
+        return nullptr;
+    }
+    return made;
+}
+
+bool headlessQueueScript(const std::string& text, const std::string& name, std::string& error) {
+    if (!running) {
+        error = "the headless backend is not running";
+        return false;
+    }
+    return running->queue(text, name, error);
+}
+
+int headlessUnfinishedLine() { return running ? running->unfinishedLine() : 0; }
+
+const std::string& headlessScriptName() {
+    static const std::string none;
+    return running ? running->scriptName() : none;
+}
+
+bool headlessRunning() { return running != nullptr; }

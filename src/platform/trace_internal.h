@@ -1,0 +1,7 @@
+// Recording into the trace, for the layer's own use.
+#pragma once
+
+#include <string>
+
+void recordText(int x, int y, int colour, int size, int horiz, const std::string& text);
+void recordTone(unsigned hertz, unsigned milliseconds);

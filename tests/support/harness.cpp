@@ -1,0 +1,61 @@
+#include "support/harness.h"
+
+#include <filesystem>
+
+#include "platform/command_line.h"
+#include "platform/headless/headless.h"
+#include "platform/random.h"
+#include "platform/timer.h"
+
+void startHeadless(const std::string& script, uint32_t seed, bool graphics) {
+    PlatformOptions options;
+    options.headless = true;
+    options.dataDir = SIRVETU_DATA_DIR;
+    options.saveDir = scratchDir("save");
+    options.shotsDir = SIRVETU_BINARY_DIR "/test-shots";
+    std::filesystem::create_directories(options.shotsDir);
+    options.script = script;
+    options.scriptName = "test script";
+    std::string error;
+    ASSERT_TRUE(startPlatform(options, error)) << error;
+    seedRandom(seed);
+    if (graphics) {
+        ASSERT_TRUE(initGraph(error)) << error;
+    }
+}
+
+void stopHeadless() { stopPlatform(); }
+
+void queueScript(const std::string& script) {
+    std::string error;
+    ASSERT_TRUE(headlessQueueScript(script, "test script", error)) << error;
+}
+
+uint64_t virtualMs() { return elapsedMilliseconds(); }
+
+const TextEvent* findText(const std::string& utf8) {
+    const std::string wanted = cp437(utf8);
+    const auto& log = textLog();
+    for (auto it = log.rbegin(); it != log.rend(); ++it)
+        if (it->text == wanted) return &*it;
+    return nullptr;
+}
+
+int countText(const std::string& utf8) {
+    const std::string wanted = cp437(utf8);
+    int n = 0;
+    for (const auto& e : textLog()) n += e.text == wanted;
+    return n;
+}
+
+std::string scratchDir(const std::string& name) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string test = info ? std::string(info->test_suite_name()) + "." + info->name() : "none";
+    for (char& c : test)
+        if (c == '/') c = '_';
+    std::filesystem::path dir = std::filesystem::path(SIRVETU_BINARY_DIR) / "scratch" / test / name;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}

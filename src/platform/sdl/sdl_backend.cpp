@@ -1,0 +1,614 @@
+// The real machine: an SDL2 window showing the 640x480 framebuffer scaled by
+// whole pixels, the host's keyboard and mouse, the speaker as a square wave.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/cp437.h"
+#include "platform/cursor.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
+#include "platform/platform.h"
+#include "platform/sdl/square_wave.h"
+
+namespace {
+
+constexpr uint64_t frameMicros = 16000;
+
+// DOS keyboard scan codes of the keys that reach the game as 0 and a code.
+uint8_t extendedScanCode(SDL_Keycode key, bool numLock) {
+    switch (key) {
+        case SDLK_UP:
+            return scanCode::up;
+        case SDLK_DOWN:
+            return scanCode::down;
+        case SDLK_LEFT:
+            return scanCode::left;
+        case SDLK_RIGHT:
+            return scanCode::right;
+        case SDLK_HOME:
+            return 71;
+        case SDLK_PAGEUP:
+            return 73;
+        case SDLK_END:
+            return 79;
+        case SDLK_PAGEDOWN:
+            return 81;
+        case SDLK_INSERT:
+            return 82;
+        case SDLK_DELETE:
+            return 83;
+        case SDLK_F1:
+            return 59;
+        case SDLK_F2:
+            return 60;
+        case SDLK_F3:
+            return 61;
+        case SDLK_F4:
+            return 62;
+        case SDLK_F5:
+            return 63;
+        case SDLK_F6:
+            return 64;
+        case SDLK_F7:
+            return 65;
+        case SDLK_F8:
+            return 66;
+        case SDLK_F9:
+            return 67;
+        case SDLK_F10:
+            return 68;
+        case SDLK_F11:
+            return 133;
+        default:
+            break;
+    }
+    // Without Num Lock the keypad is a second set of cursor keys; with it the
+    // digits arrive as typed text.
+    if (numLock) return 0;
+    switch (key) {
+        case SDLK_KP_8:
+            return scanCode::up;
+        case SDLK_KP_2:
+            return scanCode::down;
+        case SDLK_KP_4:
+            return scanCode::left;
+        case SDLK_KP_6:
+            return scanCode::right;
+        case SDLK_KP_7:
+            return 71;
+        case SDLK_KP_9:
+            return 73;
+        case SDLK_KP_1:
+            return 79;
+        case SDLK_KP_3:
+            return 81;
+        case SDLK_KP_0:
+            return 82;
+        case SDLK_KP_PERIOD:
+            return 83;
+        default:
+            return 0;
+    }
+}
+
+// The length of the UTF-8 sequence that starts with `lead`.
+size_t utf8Length(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if ((lead & 0xE0) == 0xC0) return 2;
+    if ((lead & 0xF0) == 0xE0) return 3;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return 1;
+}
+
+void audioCallback(void* userdata, Uint8* stream, int length) {
+    static_cast<SquareWave*>(userdata)->render(reinterpret_cast<int16_t*>(stream),
+                                               length / static_cast<int>(sizeof(int16_t)));
+}
+
+// Mesa's software rasterisers claim to be accelerated. Through them every
+// frame costs far more CPU than SDL's own software renderer.
+bool softwareGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return false;
+    const unsigned char* name = getString(0x1F01);  // GL_RENDERER
+    if (!name) return false;
+    std::string text(reinterpret_cast<const char*>(name));
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text.find("llvmpipe") != std::string::npos || text.find("softpipe") != std::string::npos ||
+           text.find("software") != std::string::npos || text.find("swr") != std::string::npos;
+}
+
+// On Linux a machine without a render node has no GPU to offer, so the GL
+// renderer would be Mesa's software one; skip trying it.
+bool noRenderNode() {
+#ifdef __linux__
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) return false;
+    }
+    return true;
+#else
+    return false;
+#endif
+}
+
+class SdlBackend : public Backend {
+public:
+    ~SdlBackend() override;
+    bool start(const PlatformOptions& options, std::string& error);
+
+    uint64_t now() override;
+    void sleep(unsigned milliseconds) override;
+    void poll(PollKind kind, bool keyBufferEmpty) override;
+    void toneOn(unsigned hertz) override;
+    void toneOff() override;
+    void flush() override;
+
+private:
+    bool createRenderer(std::string& error);
+    bool createTextures(std::string& error);
+    void openAudio();
+    // Handles what is waiting; true when anything arrived.
+    bool pumpEvents();
+    void handle(const SDL_Event& event);
+    void keyDown(const SDL_KeyboardEvent& key);
+    void typed(const char* utf8);
+    void mouseAt(int x, int y);
+    void toggleFullScreen();
+    void fitScale();
+    void screenshot();
+    // Presents when something changed and a frame's time has passed; true
+    // when it did.
+    bool presentIfDue(bool force);
+    bool changed();
+    void present();
+
+    std::string saveDir;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* screen = nullptr;
+    SDL_Texture* cursor = nullptr;
+    Uint32 screenFormat = SDL_PIXELFORMAT_RGB888;
+    bool shown = false;
+    bool exposed = true;  // the window needs its picture again
+
+    uint64_t counterStart = 0;
+    uint64_t counterFrequency = 1;
+    uint64_t lastPresent = 0;
+    bool presentedOnce = false;
+
+    uint32_t shownGeneration = 0;
+    uint8_t shownPalette[16][3] = {};
+    bool shownCursor = false;
+    int shownX = -1, shownY = -1;
+
+    int pointerX = 0, pointerY = 0;
+    uint16_t buttons = 0;
+
+    SDL_AudioDeviceID audio = 0;
+    std::unique_ptr<SquareWave> wave;
+};
+
+SdlBackend::~SdlBackend() {
+    if (audio) SDL_CloseAudioDevice(audio);
+    if (cursor) SDL_DestroyTexture(cursor);
+    if (screen) SDL_DestroyTexture(screen);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    SDL_Quit();
+}
+
+bool SdlBackend::start(const PlatformOptions& options, std::string& error) {
+    saveDir = options.saveDir;
+    // Blurred pixels are never wanted, whatever the environment asks for.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_SCALE_QUALITY, "nearest", SDL_HINT_OVERRIDE);
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_APP_NAME, "Sirvetu");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        error = std::string("SDL: ") + SDL_GetError();
+        return false;
+    }
+    counterStart = SDL_GetPerformanceCounter();
+    counterFrequency = std::max<uint64_t>(1, SDL_GetPerformanceFrequency());
+
+    int scale = options.scale;
+    if (scale <= 0) {
+        SDL_Rect usable{0, 0, screenWidth, screenHeight};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, screenWidth, screenHeight};
+        // Leave room for the window's title bar.
+        scale = std::min(usable.w / screenWidth, (usable.h - 40) / screenHeight);
+    }
+    scale = std::clamp(scale, 1, 16);
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (!options.window) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window = SDL_CreateWindow("Sirvetu", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth * scale,
+                              screenHeight * scale, flags);
+    if (!window) {
+        error = std::string("SDL window: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window, screenWidth / 2, screenHeight / 2);
+    if (!createRenderer(error) || !createTextures(error)) return false;
+    SDL_ShowCursor(SDL_DISABLE);
+    if (!options.mute) openAudio();
+    return true;
+}
+
+bool SdlBackend::createRenderer(std::string& error) {
+    // SDL_RENDER_DRIVER in the environment picks the renderer outright.
+    const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    bool choose = !asked || !*asked;
+    if (choose && !noRenderNode()) {
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        if (renderer && softwareGl(renderer)) {
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+        }
+    }
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, choose ? SDL_RENDERER_SOFTWARE : 0);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
+    if (!renderer) {
+        error = std::string("SDL renderer: ") + SDL_GetError();
+        return false;
+    }
+    SDL_RenderSetLogicalSize(renderer, screenWidth, screenHeight);
+    fitScale();
+    return true;
+}
+
+void SdlBackend::fitScale() {
+    // Whole-pixel scaling, except in a window too small for even one: then
+    // the picture shrinks to fit rather than being cut off.
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) return;
+    SDL_RenderSetIntegerScale(renderer, w >= screenWidth && h >= screenHeight ? SDL_TRUE : SDL_FALSE);
+}
+
+bool SdlBackend::createTextures(std::string& error) {
+    SDL_RendererInfo info;
+    screenFormat = SDL_PIXELFORMAT_RGB888;
+    if (SDL_GetRendererInfo(renderer, &info) == 0) {
+        // The renderer's own format saves a conversion on every frame.
+        for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
+            Uint32 f = info.texture_formats[i];
+            if (!SDL_ISPIXELFORMAT_FOURCC(f) && SDL_BYTESPERPIXEL(f) == 4 && !SDL_ISPIXELFORMAT_ALPHA(f)) {
+                screenFormat = f;
+                break;
+            }
+        }
+    }
+    screen =
+        SDL_CreateTexture(renderer, screenFormat, SDL_TEXTUREACCESS_STREAMING, screenWidth, screenHeight);
+    if (!screen) {
+        error = std::string("SDL texture: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetTextureScaleMode(screen, SDL_ScaleModeNearest);
+
+    cursor = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, cursorWidth,
+                               cursorHeight);
+    if (!cursor) {
+        error = std::string("SDL texture: ") + SDL_GetError();
+        return false;
+    }
+    uint32_t pixels[cursorHeight][cursorWidth];
+    for (int y = 0; y < cursorHeight; ++y) {
+        for (int x = 0; x < cursorWidth; ++x) {
+            char c = cursorShape[y][x];
+            pixels[y][x] = c == '#' ? 0xFF000000u : c == 'o' ? 0xFFFFFFFFu : 0u;
+        }
+    }
+    SDL_UpdateTexture(cursor, nullptr, pixels, cursorWidth * static_cast<int>(sizeof(uint32_t)));
+    SDL_SetTextureBlendMode(cursor, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(cursor, SDL_ScaleModeNearest);
+    return true;
+}
+
+void SdlBackend::openAudio() {
+    // No sound card is no reason to stop: the game plays on silently.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    SDL_AudioSpec want{};
+    want.freq = 48000;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = audioCallback;
+    SDL_AudioSpec have{};
+    wave = std::make_unique<SquareWave>(want.freq, want.samples);
+    want.userdata = wave.get();
+    audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    if (!audio) {
+        wave.reset();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    // The device settled on its own rate and block; nothing plays yet, so
+    // the wave can be made anew for them.
+    *wave = SquareWave(have.freq, have.samples);
+    SDL_PauseAudioDevice(audio, 0);
+}
+
+uint64_t SdlBackend::now() {
+    uint64_t ticks = SDL_GetPerformanceCounter() - counterStart;
+    return ticks / counterFrequency * 1000000 + ticks % counterFrequency * 1000000 / counterFrequency;
+}
+
+void SdlBackend::sleep(unsigned milliseconds) {
+    uint64_t end = now() + static_cast<uint64_t>(milliseconds) * 1000;
+    for (;;) {
+        pumpEvents();
+        presentIfDue(false);
+        uint64_t t = now();
+        if (t >= end) return;
+        uint64_t left = end - t;
+        // Short waits, as of a 1 ms tone, are kept precise; long ones wake
+        // now and then so the window stays alive and keys are taken.
+        if (left >= 2000) {
+            SDL_Delay(static_cast<Uint32>(std::min<uint64_t>(left / 1000, 10)));
+        } else if (left >= 200) {
+            SDL_Delay(1);
+        }
+    }
+}
+
+void SdlBackend::poll(PollKind kind, bool keyBufferEmpty) {
+    bool happened = pumpEvents();
+    if (presentIfDue(false)) happened = true;
+    // A game waiting for input spins here; a millisecond's nap makes that
+    // wait almost free without being felt.
+    if (!happened && !(kind == PollKind::keyboard && !keyBufferEmpty)) SDL_Delay(1);
+}
+
+void SdlBackend::toneOn(unsigned hertz) {
+    if (!audio) return;
+    uint64_t t = now();
+    SDL_LockAudioDevice(audio);
+    wave->change(t, hertz);
+    SDL_UnlockAudioDevice(audio);
+}
+
+void SdlBackend::toneOff() {
+    if (!audio) return;
+    uint64_t t = now();
+    SDL_LockAudioDevice(audio);
+    wave->change(t, 0);
+    SDL_UnlockAudioDevice(audio);
+}
+
+void SdlBackend::flush() {
+    pumpEvents();
+    presentIfDue(true);
+}
+
+bool SdlBackend::pumpEvents() {
+    bool any = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        any = true;
+        handle(event);
+    }
+    return any;
+}
+
+void SdlBackend::handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            throw ProgramExit{0};
+        case SDL_KEYDOWN:
+            keyDown(event.key);
+            break;
+        case SDL_TEXTINPUT:
+            typed(event.text.text);
+            break;
+        case SDL_MOUSEMOTION:
+            mouseAt(event.motion.x, event.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            uint16_t bit = event.button.button == SDL_BUTTON_LEFT    ? 1
+                           : event.button.button == SDL_BUTTON_RIGHT ? 2
+                                                                     : 0;
+            if (event.type == SDL_MOUSEBUTTONDOWN) {
+                buttons = static_cast<uint16_t>(buttons | bit);
+            } else {
+                buttons = static_cast<uint16_t>(buttons & ~bit);
+            }
+            mouseAt(event.button.x, event.button.y);
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) fitScale();
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                event.window.event == SDL_WINDOWEVENT_RESTORED) {
+                exposed = true;
+            }
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                // Buttons let go outside the window never come back up.
+                buttons = 0;
+                mouseAt(pointerX, pointerY);
+            }
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            exposed = true;
+            shownGeneration = framebufferGeneration() - 1;
+            break;
+        default:
+            break;
+    }
+}
+
+void SdlBackend::keyDown(const SDL_KeyboardEvent& key) {
+    SDL_Keycode code = key.keysym.sym;
+    Uint16 mod = key.keysym.mod;
+    if ((code == SDLK_RETURN || code == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
+        if (!key.repeat) toggleFullScreen();
+        return;
+    }
+    if (code == SDLK_F12) {
+        if (!key.repeat) screenshot();
+        return;
+    }
+    switch (code) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            pushKeyCode(13);
+            return;
+        case SDLK_ESCAPE:
+            pushKeyCode(27);
+            return;
+        case SDLK_BACKSPACE:
+            pushKeyCode(8);
+            return;
+        case SDLK_TAB:
+            if (mod & KMOD_SHIFT) {
+                pushExtendedKey(15);
+            } else {
+                pushKeyCode(9);
+            }
+            return;
+        default:
+            break;
+    }
+    if (uint8_t scan = extendedScanCode(code, (mod & KMOD_NUM) != 0)) {
+        pushExtendedKey(scan);
+        return;
+    }
+    // Ctrl with a letter gives its control code, as on the PC; the host
+    // sends no text for it.
+    if ((mod & KMOD_CTRL) && !(mod & KMOD_ALT) && code >= SDLK_a && code <= SDLK_z) {
+        pushKeyCode(static_cast<uint8_t>(code - SDLK_a + 1));
+    }
+    // Everything else arrives as text, in the host's keyboard layout.
+}
+
+void SdlBackend::typed(const char* utf8) {
+    std::string text(utf8);
+    for (size_t i = 0; i < text.size();) {
+        size_t n = std::min(utf8Length(static_cast<unsigned char>(text[i])), text.size() - i);
+        std::string one = text.substr(i, n);
+        i += n;
+        std::string bytes = cp437(one);
+        // A character the code page lacks is not typed at all.
+        if (bytes.size() != 1 || (bytes[0] == '?' && one != "?")) continue;
+        pushKeyCode(static_cast<uint8_t>(bytes[0]));
+    }
+}
+
+void SdlBackend::mouseAt(int x, int y) {
+    pointerX = std::clamp(x, 0, screenWidth - 1);
+    pointerY = std::clamp(y, 0, screenHeight - 1);
+    setMouseState(static_cast<uint16_t>(pointerX), static_cast<uint16_t>(pointerY), buttons);
+}
+
+void SdlBackend::toggleFullScreen() {
+    bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    exposed = true;
+}
+
+void SdlBackend::screenshot() {
+    if (!graphicsActive()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(saveDir, ec);
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::filesystem::path base = std::filesystem::path(saveDir) / (std::string("sirvetu-") + stamp);
+    std::filesystem::path path = base.string() + ".png";
+    for (int n = 2; std::filesystem::exists(path, ec) && n < 100; ++n) {
+        path = base.string() + "-" + std::to_string(n) + ".png";
+    }
+    writeScreenshot(path.string());
+}
+
+bool SdlBackend::changed() {
+    if (exposed || framebufferGeneration() != shownGeneration) return true;
+    uint8_t palette[16][3];
+    shownColours(palette);
+    if (std::memcmp(palette, shownPalette, sizeof palette) != 0) return true;
+    bool visible = mouseCursorVisible();
+    if (visible != shownCursor) return true;
+    return visible && (pointerX != shownX || pointerY != shownY);
+}
+
+bool SdlBackend::presentIfDue(bool force) {
+    // Before the graphics mode starts the PC shows its text screen; the
+    // window waits for the first picture.
+    if (!graphicsActive()) return false;
+    uint64_t t = now();
+    if (!force && presentedOnce && t - lastPresent < frameMicros) return false;
+    if (!changed()) return false;
+    present();
+    lastPresent = t;
+    presentedOnce = true;
+    return true;
+}
+
+void SdlBackend::present() {
+    uint8_t palette[16][3];
+    shownColours(palette);
+    uint32_t generation = framebufferGeneration();
+    if (generation != shownGeneration || std::memcmp(palette, shownPalette, sizeof palette) != 0) {
+        SDL_PixelFormat* format = SDL_AllocFormat(screenFormat);
+        uint32_t colours[16];
+        for (int i = 0; i < 16; ++i) {
+            colours[i] = format ? SDL_MapRGB(format, palette[i][0], palette[i][1], palette[i][2]) : 0;
+        }
+        if (format) SDL_FreeFormat(format);
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(screen, nullptr, &pixels, &pitch) == 0) {
+            const uint8_t* source = framebuffer();
+            for (int y = 0; y < screenHeight; ++y) {
+                uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+                const uint8_t* from = source + y * screenWidth;
+                for (int x = 0; x < screenWidth; ++x) row[x] = colours[from[x] & 15];
+            }
+            SDL_UnlockTexture(screen);
+        }
+        shownGeneration = generation;
+        std::memcpy(shownPalette, palette, sizeof palette);
+    }
+    if (!shown) {
+        SDL_ShowWindow(window);
+        SDL_RaiseWindow(window);
+        shown = true;
+    }
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, screen, nullptr, nullptr);
+    shownCursor = mouseCursorVisible();
+    shownX = pointerX;
+    shownY = pointerY;
+    if (shownCursor) {
+        SDL_Rect at{pointerX, pointerY, cursorWidth, cursorHeight};
+        SDL_RenderCopy(renderer, cursor, nullptr, &at);
+    }
+    SDL_RenderPresent(renderer);
+    exposed = false;
+}
+
+}  // namespace
+
+Backend* makeSdlBackend(const PlatformOptions& options, std::string& error) {
+    auto backend = std::make_unique<SdlBackend>();
+    if (!backend->start(options, error)) return nullptr;
+    return backend.release();
+}

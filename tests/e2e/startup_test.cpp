@@ -1,0 +1,123 @@
+// The program as a player starts it: the data-file check, damaged driver and
+// font files, the command line.
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "support/harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Run {
+    int code;
+    std::string out;
+};
+
+Run runProgram(const std::string& arguments) {
+    std::string command = std::string(SIRVETU_PROGRAM) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    Run run{-1, {}};
+    if (!pipe) return run;
+    std::array<char, 4096> buffer;
+    size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), n);
+    int status = pclose(pipe);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// A copy of the generated data folder to spoil.
+std::string dataCopy(const std::string& name) {
+    std::string dir = scratchDir(name);
+    for (const auto& entry : fs::directory_iterator(SIRVETU_DATA_DIR)) fs::copy(entry.path(), fs::path(dir) / entry.path().filename());
+    return dir;
+}
+
+TEST(Startup, MissingFilesAreListedInOrderAndTheProgramEndsCleanly) {
+    std::string data = dataCopy("data");
+    std::string save = scratchDir("save");
+    fs::remove(fs::path(data) / "LAEV.PCC");
+    fs::remove(fs::path(data) / "EGAVGA.BGI");
+    // No --headless: a window would open if the check let the program on.
+    Run run = runProgram("--data " + data + " --save-dir " + save);
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out, "Puudub fail EGAVGA.BGI\nPuudub fail LAEV.PCC\n");
+}
+
+TEST(Startup, TheSavedGameFileMayBeInEitherFolder) {
+    std::string data = dataCopy("data");
+    std::string save = scratchDir("save");
+    fs::rename(fs::path(data) / "SEISUD.VRK", fs::path(save) / "seisud.vrk");
+    fs::remove(fs::path(data) / "MEHED.SPR");
+    Run run = runProgram("--data " + data + " --save-dir " + save);
+    EXPECT_EQ(run.out, "Puudub fail MEHED.SPR\n");
+    fs::remove(fs::path(save) / "seisud.vrk");
+    run = runProgram("--data " + data + " --save-dir " + save);
+    EXPECT_EQ(run.out, "Puudub fail SEISUD.VRK\nPuudub fail MEHED.SPR\n");
+}
+
+TEST(Startup, DamagedDriverOrFontFilesAreNamedAndRefused) {
+    struct Case {
+        const char* file;
+        std::string content;
+    } cases[] = {
+        {"EGAVGA.BGI", ""},
+        {"EGAVGA.BGI", "display 640 480 16\r\ncolour 0 0 0 0\r\n"},
+        {"EGAVGA.BGI", "display 320 200 16\r\n"},
+        {"GOTH.CHR", ""},
+        {"GOTH.CHR", "garbage that is not a font at all"},
+    };
+    std::string script = scratchDir("script") + "/s.txt";
+    std::ofstream(script) << "key Space\n";
+    for (const auto& c : cases) {
+        std::string data = dataCopy("data");
+        std::string save = scratchDir("save");
+        std::ofstream(fs::path(data) / c.file, std::ios::binary | std::ios::trunc) << c.content;
+        Run run = runProgram("--headless --script " + script + " --data " + data + " --save-dir " + save);
+        EXPECT_NE(run.code, 0) << c.file;
+        EXPECT_NE(run.out.find(c.file), std::string::npos) << run.out;
+    }
+    // A GOTH.CHR cut short, whatever its format.
+    std::string data = dataCopy("data");
+    auto size = fs::file_size(fs::path(data) / "GOTH.CHR");
+    fs::resize_file(fs::path(data) / "GOTH.CHR", size / 2);
+    Run run = runProgram("--headless --script " + script + " --data " + data + " --save-dir " + scratchDir("save"));
+    EXPECT_NE(run.code, 0);
+    EXPECT_NE(run.out.find("GOTH.CHR"), std::string::npos) << run.out;
+}
+
+TEST(Startup, CommandLine) {
+    Run help = runProgram("--help");
+    EXPECT_EQ(help.code, 0);
+    for (const char* option : {"--window", "--scale", "--data", "--save-dir", "--seed", "--mute", "--headless",
+                               "--script", "--shots", "--help", "--version"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    EXPECT_EQ(runProgram("--frobnicate").code, 2);
+    EXPECT_EQ(runProgram("--seed x").code, 2);
+    EXPECT_EQ(runProgram("--script /nonexistent --headless").code, 2);
+
+    std::string script = scratchDir("script") + "/bad.txt";
+    std::ofstream(script) << "key Enter\nflap\n";
+    Run bad = runProgram("--headless --script " + script);
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_NE(bad.out.find(":2:"), std::string::npos) << bad.out;
+}
+
+TEST(Startup, AScriptPixelExpectationDecidesTheExitCode) {
+    std::string dir = scratchDir("script");
+    // The title screen's background is colour 6 once revealed.
+    std::ofstream(dir + "/ok.txt") << "expect-pixel 0 0 6\n";
+    std::ofstream(dir + "/bad.txt") << "expect-pixel 0 0 2\n";
+    std::string save = " --save-dir " + scratchDir("save");
+    EXPECT_EQ(runProgram("--headless --script " + dir + "/ok.txt" + save).code, 0);
+    Run bad = runProgram("--headless --script " + dir + "/bad.txt" + save);
+    EXPECT_EQ(bad.code, 3);
+    EXPECT_NE(bad.out.find("pixel (0, 0)"), std::string::npos) << bad.out;
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+// The drawing calls the screens rely on: fills that respect outlines, patterns
+// tied to the screen, images that restore what they saved.
+#include <deque>
+#include <vector>
+
+#include "support/harness.h"
+
+namespace {
+
+class GraphicsTest : public HeadlessTest {};
+
+std::vector<uint8_t> snapshot() {
+    const uint8_t* fb = framebuffer();
+    return std::vector<uint8_t>(fb, fb + screenWidth * screenHeight);
+}
+
+// Independent reference: which pixels a 4-connected fill from (x, y) bounded by
+// `border` must reach.
+std::vector<bool> reachable(const std::vector<uint8_t>& pixels, int x, int y, int border) {
+    std::vector<bool> seen(pixels.size());
+    if (pixels[y * screenWidth + x] == border) return seen;
+    std::deque<std::pair<int, int>> queue{{x, y}};
+    seen[y * screenWidth + x] = true;
+    while (!queue.empty()) {
+        auto [px, py] = queue.front();
+        queue.pop_front();
+        const int dx[] = {1, -1, 0, 0}, dy[] = {0, 0, 1, -1};
+        for (int k = 0; k < 4; ++k) {
+            int nx = px + dx[k], ny = py + dy[k];
+            if (nx < 0 || ny < 0 || nx >= screenWidth || ny >= screenHeight) continue;
+            int at = ny * screenWidth + nx;
+            if (seen[at] || pixels[at] == border) continue;
+            seen[at] = true;
+            queue.emplace_back(nx, ny);
+        }
+    }
+    return seen;
+}
+
+// A closed outline made of every kind of stroke the screens use, with litter of
+// other colours on both sides of it.
+void drawFixture(int thickness) {
+    setColor(3);
+    line(150, 150, 250, 250);  // other colours are filled over
+    putPixel(20, 20, 9);
+    for (int i = 0; i < 50; ++i) putPixel(110 + i * 4, 200 + (i % 7), i % 16 == 6 ? 7 : i % 16);
+    setLineStyle(SolidLn, 0, thickness);
+    setColor(6);
+    line(100, 100, 300, 60);    // shallow diagonal
+    line(300, 60, 340, 250);    // steep diagonal
+    arc(300, 250, 270, 0, 40);  // a quarter outside the chord below
+    line(340, 250, 300, 290);
+    line(300, 290, 120, 300);
+    line(120, 300, 100, 100);
+    circle(200, 180, 30);  // an island inside
+}
+
+TEST_F(GraphicsTest, FloodFillReachesExactlyTheFourConnectedRegion) {
+    for (int thickness : {NormWidth, ThickWidth}) {
+        clearDevice();
+        drawFixture(thickness);
+        for (auto [sx, sy] : {std::pair{160, 120}, std::pair{200, 180}, std::pair{5, 5}}) {
+            auto before = snapshot();
+            auto expected = reachable(before, sx, sy, 6);
+            setFillStyle(SolidFill, 12);
+            floodFill(sx, sy, 6);
+            auto after = snapshot();
+            for (size_t i = 0; i < after.size(); ++i) {
+                if (expected[i]) {
+                    ASSERT_EQ(after[i], 12) << "missed pixel " << i % screenWidth << "," << i / screenWidth;
+                } else {
+                    ASSERT_EQ(after[i], before[i]) << "leaked to " << i % screenWidth << "," << i / screenWidth;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(GraphicsTest, OutlinesHoldAFillInside) {
+    struct Case {
+        const char* name;
+        int thickness;
+    } cases[] = {{"thin", NormWidth}, {"thick", ThickWidth}};
+    for (const auto& c : cases) {
+        clearDevice();
+        drawFixture(c.thickness);
+        setFillStyle(SolidFill, 12);
+        floodFill(160, 120, 6);
+        EXPECT_NE(getPixel(5, 5), 12) << c.name << ": the fill escaped the outline";
+        EXPECT_NE(getPixel(200, 180), 12) << c.name << ": the fill entered the circle";
+        // The circle closes on its own as well.
+        clearDevice();
+        setLineStyle(SolidLn, 0, c.thickness);
+        setColor(6);
+        circle(540, 390, 10);
+        floodFill(540, 385, 6);
+        EXPECT_EQ(getPixel(540, 390), 12) << c.name;
+        EXPECT_EQ(getPixel(540, 370), 0) << c.name << ": a legend circle leaked";
+    }
+}
+
+TEST_F(GraphicsTest, SeedOnTheBorderOrOffScreenFillsNothing) {
+    setColor(6);
+    line(0, 10, 639, 10);
+    auto before = snapshot();
+    setFillStyle(SolidFill, 12);
+    floodFill(100, 10, 6);
+    floodFill(-1, 5, 6);
+    floodFill(640, 5, 6);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(GraphicsTest, PatternsAreTiedToTheScreenNotToTheSeed) {
+    const uint8_t hatch[8] = {0xFF, 0x88, 0x88, 0x88, 0xFF, 0x88, 0x88, 0x88};
+    const uint8_t interleave[8] = {0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33};
+    const uint8_t order[8] = {0xC1, 0xDD, 0x08, 0x49, 0x7F, 0x49, 0x08, 0xDD};
+    struct Case {
+        int style;
+        const uint8_t* rows;
+    } cases[] = {{HatchFill, hatch}, {InterleaveFill, interleave}, {UserFill, order}};
+    for (const auto& c : cases) {
+        for (auto [sx, sy] : {std::pair{3, 5}, std::pair{317, 222}}) {
+            clearDevice();
+            if (c.style == UserFill) setFillPattern(c.rows, 14);
+            else setFillStyle(c.style, 14);
+            floodFill(sx, sy, 6);
+            for (int y = 0; y < screenHeight; y += 7) {
+                for (int x = 0; x < screenWidth; x += 3) {
+                    int bit = (c.rows[y % 8] >> (7 - x % 8)) & 1;
+                    ASSERT_EQ(getPixel(x, y), bit ? 14 : 0) << "style " << c.style << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(GraphicsTest, BarFillsItsCornersInclusiveAndClips) {
+    setFillStyle(SolidFill, 4);
+    bar(630, 470, 700, 500);
+    bar(10, 20, 12, 21);
+    EXPECT_EQ(getPixel(639, 479), 4);
+    EXPECT_EQ(getPixel(629, 479), 0);
+    EXPECT_EQ(getPixel(10, 20), 4);
+    EXPECT_EQ(getPixel(12, 21), 4);
+    EXPECT_EQ(getPixel(13, 21), 0);
+    EXPECT_EQ(getPixel(12, 22), 0);
+}
+
+TEST_F(GraphicsTest, ThickLinesAreThreePixelsAcross) {
+    setLineStyle(SolidLn, 0, ThickWidth);
+    setColor(6);
+    line(100, 100, 200, 100);
+    line(300, 100, 300, 200);
+    EXPECT_EQ(getPixel(150, 98), 0);
+    EXPECT_EQ(getPixel(150, 99), 6);
+    EXPECT_EQ(getPixel(150, 101), 6);
+    EXPECT_EQ(getPixel(150, 102), 0);
+    EXPECT_EQ(getPixel(298, 150), 0);
+    EXPECT_EQ(getPixel(299, 150), 6);
+    EXPECT_EQ(getPixel(301, 150), 6);
+    EXPECT_EQ(getPixel(302, 150), 0);
+}
+
+TEST_F(GraphicsTest, ArcsRunCounterClockwiseFromThreeOClock) {
+    setColor(5);
+    arc(320, 240, 0, 90, 50);  // upper right quarter
+    EXPECT_EQ(getPixel(370, 240), 5);
+    EXPECT_EQ(getPixel(320, 190), 5);
+    EXPECT_EQ(getPixel(270, 240), 0);
+    EXPECT_EQ(getPixel(320, 290), 0);
+    clearDevice();
+    arc(320, 240, 270, 0, 50);  // lower right, through 360
+    EXPECT_EQ(getPixel(320, 290), 5);
+    EXPECT_EQ(getPixel(370, 240), 5);
+    EXPECT_EQ(getPixel(320, 190), 0);
+}
+
+TEST_F(GraphicsTest, ImagesRoundTripAndXorTwiceRestores) {
+    drawFixture(ThickWidth);
+    setFillStyle(HatchFill, 11);
+    floodFill(160, 120, 6);
+    auto before = snapshot();
+    std::vector<uint8_t> image(imageSize(90, 50, 190, 130));
+    getImage(90, 50, 190, 130, image.data());
+    EXPECT_EQ(image[0] | image[1] << 8, 100);
+    EXPECT_EQ(image[2] | image[3] << 8, 80);
+
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{123, 77}, std::pair{600, 450}, std::pair{-40, -30}}) {
+        putImage(x, y, image.data(), XORPut);
+        putImage(x, y, image.data(), XORPut);
+        ASSERT_EQ(snapshot(), before) << "XOR twice at " << x << "," << y;
+    }
+    clearDevice();
+    putImage(90, 50, image.data(), CopyPut);
+    for (int y = 50; y <= 130; ++y)
+        for (int x = 90; x <= 190; ++x) ASSERT_EQ(getPixel(x, y), before[y * screenWidth + x]);
+    EXPECT_EQ(getPixel(89, 50), 0);
+    EXPECT_EQ(getPixel(191, 130), 0);
+}
+
+TEST_F(GraphicsTest, ImageSizeOfTheLargestWindowFitsSixteenBits) {
+    EXPECT_EQ(imageSize(20, 300, 320, 560), 4 + 151 * 261);
+    EXPECT_LT(4 + 151 * 261, 65536);
+    EXPECT_EQ(imageSize(0, 0, 0, 0), 5);
+    EXPECT_EQ(imageSize(5, 5, 0, 0), imageSize(0, 0, 5, 5));
+}
+
+TEST_F(GraphicsTest, BackgroundColourShowsIndexZeroInAnotherEntry) {
+    uint8_t rgb[16][3];
+    setPalette(9, 57);
+    shownColours(rgb);
+    EXPECT_EQ(rgb[0][0] + rgb[0][1] + rgb[0][2], 0);
+    setBkColor(9);
+    shownColours(rgb);
+    EXPECT_EQ(rgb[0][0], 0x55);
+    EXPECT_EQ(rgb[0][1], 0x55);
+    EXPECT_EQ(rgb[0][2], 0xFF);
+    EXPECT_EQ(getPixel(0, 0), 0);  // the framebuffer itself is untouched
+}
+
+TEST_F(GraphicsTest, DefaultPaletteComesFromTheDisplayFile) {
+    const int expected[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(getPaletteEntry(i), expected[i]) << i;
+    uint8_t rgb[16][3];
+    shownColours(rgb);
+    // Entry 6 is the adapter's brown: red high, green low.
+    EXPECT_EQ(rgb[6][0], 0xAA);
+    EXPECT_EQ(rgb[6][1], 0x55);
+    EXPECT_EQ(rgb[6][2], 0x00);
+}
+
+TEST_F(GraphicsTest, DrawingOffScreenIsClipped) {
+    setColor(2);
+    line(-100, -100, 100, 100);
+    circle(0, 0, 50);
+    putPixel(-1, 0, 3);
+    putPixel(640, 479, 3);
+    EXPECT_EQ(getPixel(0, 0), 2);
+    EXPECT_EQ(getPixel(-1, 0), 0);
+}
+
+}  // namespace

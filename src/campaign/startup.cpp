@@ -1,6 +1,5 @@
 #include "campaign/startup.h"
 
-#include <cstdio>
 #include <exception>
 #include <filesystem>
 
@@ -8,6 +7,7 @@
 #include "campaign/campaign.h"
 #include "campaign/main_screen.h"
 #include "platform/command_line.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
@@ -50,7 +50,7 @@ int playProgram(const CommandLine& commandLine) {
     menuSideClick = false;
     std::string error;
     if (!initGraph(error)) {
-        std::fprintf(stderr, "sirvetu: %s\n", error.c_str());
+        writeErrorLine("sirvetu: " + error);
         return 1;
     }
     seedRandom(commandLine.seed ? *commandLine.seed : seedFromClock());
@@ -72,15 +72,15 @@ int runProgram(const std::vector<std::string>& args) {
     CommandLine commandLine;
     std::string error;
     if (!parseCommandLine(args, commandLine, error)) {
-        std::fprintf(stderr, "sirvetu: %s\n%s", error.c_str(), commandLineHelp().c_str());
+        writeErrorLine("sirvetu: " + error + "\n" + commandLineHelp());
         return 2;
     }
     if (commandLine.help) {
-        std::fputs(commandLineHelp().c_str(), stdout);
+        writeTextLine(commandLineHelp());
         return 0;
     }
     if (commandLine.version) {
-        std::printf("%s\n", programVersion().c_str());
+        writeTextLine(programVersion());
         return 0;
     }
     configurePaths(commandLine.options);
@@ -90,16 +90,15 @@ int runProgram(const std::vector<std::string>& args) {
     bool missing = false;
     for (const char* name : requiredFiles) {
         if (!requiredFilePresent(name)) {
-            std::printf("Puudub fail %s\n", name);
+            writeTextLine(std::string("Puudub fail ") + name);
             missing = true;
         }
     }
-    std::fflush(stdout);
     if (missing) return 0;
     provideSaveFile();
 
     if (!startPlatform(commandLine.options, error)) {
-        std::fprintf(stderr, "sirvetu: %s\n", error.c_str());
+        writeErrorLine("sirvetu: " + error);
         return 2;
     }
     int code = 0;
@@ -108,12 +107,12 @@ int runProgram(const std::vector<std::string>& args) {
     } catch (const ProgramExit& exit) {
         code = exit.code;
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "sirvetu: %s\n", failure.what());
+        writeErrorLine(std::string("sirvetu: ") + failure.what());
         code = 1;
     }
     if (code == 0 && commandLine.options.headless && headlessUnfinishedLine() != 0) {
-        std::fprintf(stderr, "%s:%d: the program ended before this line\n", headlessScriptName().c_str(),
-                     headlessUnfinishedLine());
+        writeErrorLine(headlessScriptName() + ":" + std::to_string(headlessUnfinishedLine()) +
+                       ": the program ended before this line");
         code = 4;
     }
     stopPlatform();

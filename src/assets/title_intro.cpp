@@ -1,0 +1,114 @@
+#include "assets/title_intro.h"
+
+#include <string>
+
+#include "assets/picture_files.h"
+#include "platform/cp437.h"
+#include "platform/graphics.h"
+#include "ui/draw.h"
+#include "ui/pointer.h"
+
+const uint8_t introPalette[16] = {0, 1, 2, 3, 4, 5, 32, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+
+PictureBuffer anchorImage;
+PictureBuffer shipImage;
+PictureBuffer fightPictures[6];
+
+namespace {
+
+void darken() {
+    for (int i = 1; i <= 15; ++i) setPalette(i, 0);
+}
+
+// The title word crosses the first frame and its letters close off pockets of
+// the frame's inside that the three fixed seeds cannot reach. Any pixel inside
+// the frame still at 0 after them starts a fill of its own, whatever shapes the
+// font gives the letters.
+void fillTitlePockets() {
+    constexpr int coreLeft = 150, coreRight = 480, coreY = 130, radius = 75;
+    constexpr int reach = radius - 2;  // stay clear of the inner outline
+    for (int y = coreY - reach; y <= coreY + reach; ++y) {
+        for (int x = coreLeft - reach; x <= coreRight + reach; ++x) {
+            const int dx = x < coreLeft ? coreLeft - x : (x > coreRight ? x - coreRight : 0);
+            const int dy = y - coreY;
+            if (dx * dx + dy * dy > reach * reach) continue;
+            if (getPixel(x, y) == 0) floodFill(x, y, 14);
+        }
+    }
+}
+
+}  // namespace
+
+void titleScreen() {
+    darken();
+    drawRoundFrame(150, 130, 480, 130, 14, 75);
+    drawRoundFrame(125, 298, 505, 298, 14, 24);
+    drawRoundFrame(145, 400, 485, 400, 14, 35);
+    drawText(320, 50, 14, 10, CenterText, cp437("Sirvetu"));
+
+    setFillStyle(SolidFill, 1);
+    constexpr int seeds[5][2] = {{151, 56}, {210, 135}, {360, 135}, {125, 275}, {156, 366}};
+    for (const auto& s : seeds) floodFill(s[0], s[1], 14);
+    fillTitlePockets();
+
+    drawText(320, 276, keepSetting, 4, keepSetting, cp437("Eesti muistne vabadusvõitlus"));
+    drawText(320, 365, keepSetting, 6, keepSetting, cp437("Tehtud Sakalas"));
+
+    setFillStyle(SolidFill, 6);
+    floodFill(0, 0, 14);
+
+    // Only the three colours the title uses come up: yellow, blue, dark red.
+    setPalette(1, 1);
+    setPalette(6, 32);
+    setPalette(14, 62);
+    waitSeconds(15);
+    wipeScreen();
+}
+
+void introScreen() {
+    darken();
+    drawRoundFrame(80, 80, 560, 400, 6, 40);
+    setFillStyle(SolidFill, 4);
+    floodFill(0, 0, 6);
+    setFillStyle(SolidFill, 14);
+    floodFill(80, 42, 6);
+    setFillStyle(SolidFill, 10);
+    floodFill(37, 80, 6);
+
+    setColor(6);
+    setTextStyle(GothicFont, HorizDir, 4);
+    setTextJustify(LeftText, TopText);
+    static const char* const lines[7] = {
+        "On aasta 1205. Eesti kohal ripub",
+        "sõja oht. Saksa ordurüütlid on kor-",
+        "raldanud ristisõja Baltimaadele. Liiv-",
+        "lased ja latgalid  on juba  alistatud.",
+        "Sakala  maavanemale  Sirvetule on",
+        "pandud  ülesandeks  kokku  koguda",
+        "Eesti kaitseks sõjavägi...",
+    };
+    for (int i = 0; i < 7; ++i) outTextXY(i == 0 ? 100 : 75, 80 + 40 * i, cp437(lines[i]));
+
+    loadSprite(80, 400, "mehed.spr", armyBackground, 2);
+    if (!armyBackground.empty()) {
+        for (int i = 1; i <= 15; ++i) putImage(80 + 30 * i, 400, armyBackground.data(), CopyPut);
+    }
+
+    for (int i = 1; i <= 15; ++i) setPalette(i, introPalette[i]);
+
+    uint16_t size = 0;
+    int searchResult = 0;
+    bool loaded = false;
+    loadPicture("ankur", anchorImage, size, searchResult, loaded);
+    loadPicture("laev", shipImage, size, searchResult, loaded);
+    for (uint16_t k = 1; k <= 5; ++k) {
+        loadPicture("vehkl" + intToText(k), fightPictures[k], size, searchResult, loaded);
+    }
+    PictureBuffer unused;
+    loadSprite(550, 400, "linnus.spr", unused, 3);
+    loadSprite(510, 405, "rmehed.spr", raidBackground, 4);
+
+    waitSeconds(30);
+    wipeScreen();
+    clearDevice();
+}

@@ -1,0 +1,129 @@
+#include "campaign/main_screen.h"
+
+#include "assets/picture_files.h"
+#include "platform/cp437.h"
+#include "platform/graphics.h"
+#include "ui/draw.h"
+#include "ui/status.h"
+
+// The adapter's default but for entries 5 and 6; 6, the outline colour,
+// becomes a dark green.
+const uint8_t mapPalette[16] = {0, 1, 2, 3, 4, 60, 16, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+
+const uint8_t orderPattern[8] = {0xC1, 0xDD, 0x08, 0x49, 0x7F, 0x49, 0x08, 0xDD};
+const uint8_t waterPattern[8] = {0x70, 0x88, 0x07, 0x00, 0x70, 0x88, 0x07, 0x00};
+
+namespace {
+
+// The map picture's top-left corner on the screen; the tables are in map
+// coordinates.
+constexpr int mapLeft = 20;
+constexpr int mapTop = 20;
+
+constexpr Point orderLandSeeds[2] = {{30, 370}, {230, 370}};  // regions 15, 16
+constexpr Point russiaSeed = {510, 250};
+constexpr Point russiaNorthSeed = {510, 40};  // only the main screen fills it
+constexpr Point saaremaaSecondSeed = {90, 130};
+constexpr Point waterSeeds[4] = {{120, 377}, {510, 300}, {345, 250}, {460, 140}};
+
+constexpr int panelCentre = 583;
+constexpr int figureBandLeft = 530;
+constexpr int figureBandWidth = 100;
+
+void fillAt(Point p) {
+    floodFill(p.x, p.y, outlineColour);
+}
+
+void showFigure(int y, uint16_t value) {
+    clearTextRow(figureBandLeft, y, figureBandWidth, 1, 7);
+    drawText(panelCentre, y, 1, 1, CenterText, intToText(value));
+}
+
+}  // namespace
+
+void mainScreen() {
+    for (int i = 1; i <= 15; ++i) setPalette(i, 0);
+
+    PictureBuffer unused;
+    loadSprite(mapLeft, mapTop, "eesti1.spr", unused, 0);
+    loadSprite(mapLeft, 270, "eesti2.spr", unused, 0);
+
+    setBkColor(7);
+    setColor(outlineColour);
+    setLineStyle(SolidLn, 0, ThickWidth);
+    drawRoundFrame(50, 50, 490, 350, outlineColour, 30);
+    drawRoundFrame(50, 430, 490, 430, outlineColour, 30);
+    circle(540, 390, 10);
+    circle(540, 420, 10);
+    circle(540, 450, 10);
+
+    setFillStyle(SolidFill, 7);
+    floodFill(0, 0, outlineColour);
+    setFillStyle(SolidFill, 4);
+    floodFill(17, 50, outlineColour);
+    floodFill(17, 430, outlineColour);
+
+    setFillPattern(waterPattern, 1);
+    for (Point p : waterSeeds) fillAt(p);
+
+    setFillStyle(SolidFill, 10);
+    floodFill(540, 385, outlineColour);
+    setFillPattern(orderPattern, 14);
+    floodFill(540, 415, outlineColour);
+    for (Point p : orderLandSeeds) fillAt(p);
+    setFillStyle(InterleaveFill, 12);
+    floodFill(540, 445, outlineColour);
+    fillAt(russiaSeed);
+    fillAt(russiaNorthSeed);
+
+    drawText(555, 380, 1, 1, LeftText, cp437("Vaba maa"));
+    drawText(555, 410, keepSetting, keepSetting, keepSetting, cp437("Liivi ordu"));
+    drawText(555, 440, keepSetting, keepSetting, keepSetting, cp437("Venemaa"));
+    drawText(panelCentre, 20, keepSetting, keepSetting, CenterText, cp437("Raha:"));
+    drawText(panelCentre, 60, keepSetting, keepSetting, keepSetting, cp437("Malev:"));
+    setLineStyle(SolidLn, 0, NormWidth);
+
+    for (int i = 1; i <= 15; ++i) setPalette(i, mapPalette[i]);
+    setBkColor(9);
+    showStatus(cp437("Tere tulemast !"));
+}
+
+void paintCounty(const CampaignState& state, int region, int style) {
+    if (region < 1 || region > regionCount) return;
+    switch (style) {
+        case paintFree:
+            setFillStyle(SolidFill, 10);
+            break;
+        case paintOrder:
+            setFillPattern(orderPattern, 14);
+            break;
+        case paintHighlight:
+            setFillStyle(HatchFill, 15);
+            break;
+        default:
+            break;
+    }
+    if (region <= countyCount) {
+        const Point p = countyFillPoint[region];
+        floodFill(p.x + mapLeft, p.y + mapTop, outlineColour);
+    } else if (region == 15 || region == 16) {
+        fillAt(orderLandSeeds[region - 15]);
+    } else {
+        // Russia never shows as the Order's; it is only ever hatched.
+        if (style != paintHighlight) setFillStyle(InterleaveFill, 12);
+        fillAt(russiaSeed);
+    }
+    if (region == 1) fillAt(saaremaaSecondSeed);
+    if (region <= countyCount && state.counties[region].hasFortress == 1) {
+        const Point f = fortressMarkerPos[region];
+        drawFortressMarker(f.x + mapLeft, f.y + mapTop);
+    }
+}
+
+void showMoney(const CampaignState& state) {
+    showFigure(40, static_cast<uint16_t>(state.money));
+}
+
+void showArmy(const CampaignState& state) {
+    showFigure(80, state.armySoldiers);
+}

@@ -18,14 +18,15 @@ void drawItems(uint8_t layout, const MenuDef& menu, uint8_t count, uint8_t highl
         drawMenuItem(i, i == highlighted ? 14 : 1, layout, menuItemText(menu, i));
 }
 
+// Something like the main screen: the map frame, the status bar, the panel.
 void background() {
-    setFillStyle(SolidFill, 2);
-    bar(0, 0, 639, 479);
+    fillScreen(0);
     setFillStyle(SolidFill, 7);
     bar(520, 0, 639, 479);
-    setFillStyle(SolidFill, 0);
-    bar(20, 390, 520, 470);
-    drawRoundFrame(45, 415, 495, 445, 5, 10);
+    drawRoundFrame(50, 50, 490, 350, 6, 30);
+    setFillStyle(SolidFill, 2);
+    floodFill(270, 200, 6);
+    drawRoundFrame(50, 430, 490, 430, 6, 30);
 }
 
 }  // namespace
@@ -36,6 +37,7 @@ TEST_F(ToolkitScreens, DISABLED_Menus) {
     const MenuDef panel = makeMenu({"Ülekanne", "Liikumised", "Ostmine", "Vaatamine", "Pass", "Valikud"});
     const MenuDef transfer = makeMenu({"Sõdurid", "Kiviheitemasinad", "Piiramistornid", "Jätkamine"});
     const MenuDef orders = makeMenu({"Rünnak", "Piiramine", "Ootamine", "Loobumine"});
+    const MenuDef battle = makeMenu({"Taganemine", "Rünnak", "Alistumine"});
     const MenuDef slots = makeMenu({"Mäng 1", "Mäng 2", "Mäng 3", "Mäng 4", "Mäng 5", "Mäng 6"});
 
     background();
@@ -51,7 +53,7 @@ TEST_F(ToolkitScreens, DISABLED_Menus) {
         uint8_t count;
     } windows[] = {
         {1, 20, 300, 300, 460, &transfer, 4}, {2, 20, 260, 280, 460, &transfer, 4},
-        {3, 140, 140, 400, 325, &orders, 4},  {4, 170, 110, 470, 370, &orders, 4},
+        {3, 140, 140, 400, 325, &battle, 3},  {4, 170, 110, 470, 370, &orders, 4},
         {5, 170, 110, 470, 370, &orders, 3},  {6, 180, 120, 360, 325, &slots, 6},
     };
     for (const auto& w : windows) {

@@ -1,0 +1,72 @@
+// Ten years of "Pass" on the headless backend: how much faster than the
+// player's clock the campaign loop runs. Tones, messages and the income count
+// all take virtual time, so the ratio is what a scripted test gains.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "campaign/campaign.h"
+#include "campaign/main_screen.h"
+#include "platform/graphics.h"
+#include "platform/platform.h"
+#include "platform/random.h"
+#include "platform/timer.h"
+#include "ui/pointer.h"
+
+namespace {
+
+constexpr int months = 120;
+
+std::string passScript() {
+    std::string script;
+    for (int m = 0; m < months; ++m) script += "key Down 4\nkey Enter\n";
+    return script;
+}
+
+void BM_TenYearsOfPass(benchmark::State& bench) {
+    const std::string script = passScript();
+    const std::string saveDir = (std::filesystem::temp_directory_path() / "sirvetu-campaign-bench").string();
+    std::filesystem::create_directories(saveDir);
+    double virtualMs = 0;
+    double realMs = 0;
+    int reached = 0;
+    for (auto _ : bench) {
+        stopPlatform();
+        PlatformOptions options;
+        options.dataDir = SIRVETU_DATA_DIR;
+        options.saveDir = saveDir;
+        options.headless = true;
+        options.script = script;
+        options.scriptName = "ten years";
+        std::string error;
+        if (!startPlatform(options, error) || !initGraph(error)) {
+            bench.SkipWithError(error.c_str());
+            return;
+        }
+        seedRandom(1205);
+        mouseReset();
+        const auto started = std::chrono::steady_clock::now();
+        const uint64_t virtualStart = elapsedMilliseconds();
+        mainScreen();
+        CampaignState state{};
+        try {
+            playCampaign(state);
+        } catch (const ProgramExit&) {
+        }
+        realMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        virtualMs += static_cast<double>(elapsedMilliseconds() - virtualStart);
+        reached = (state.year - 1205) * 12 + state.month - 1;
+    }
+    stopPlatform();
+    bench.counters["months"] = reached;
+    bench.counters["virtual_s"] = virtualMs / 1000.0 / static_cast<double>(bench.iterations());
+    bench.counters["virtual_per_real"] = realMs > 0 ? virtualMs / realMs : 0;
+}
+BENCHMARK(BM_TenYearsOfPass)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,67 @@
+// The whole program, headless: title, intro, three months passed, every report
+// of "Vaatamine" opened, and the window closed at the end of the script.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "campaign/startup.h"
+#include "support/harness.h"
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(CampaignProgram, PassesThreeMonthsAndOpensEveryReport) {
+    const std::string dir = scratchDir("run");
+    const std::string shots = dir + "/shots";
+    std::filesystem::create_directories(shots);
+    const std::string script = dir + "/months.txt";
+    // A wait lets the game act on the key before it: the menus read the mouse
+    // right after a key, and a shot there would show the moment before.
+    std::ofstream(script) << "key Space        # the title\n"
+                             "wait 100\n"
+                             "key Space        # the intro\n"
+                             "wait 100\n"
+                             "shot january.png\n"
+                             "state january.json\n"
+                             "key Down 4\nkey Enter\n"
+                             "key Down 4\nkey Enter\n"
+                             "key Down 4\nkey Enter\n"
+                             "wait 100\nstate april.json\n"
+                             "key Down 3\nkey Enter   # Vaatamine\n"
+                             "key Enter        # Eestimaa\n"
+                             "wait 100\nshot realm.png\n"
+                             "key Down\nkey Enter   # Liivimaa\n"
+                             "wait 100\nshot order.png\n"
+                             "key Down\nkey Enter   # Maakond\n"
+                             "key Left\n"
+                             "wait 100\nshot choosing.png\n"
+                             "key Enter        # Läänemaa\n"
+                             "wait 100\nshot county.png\n"
+                             "key Down\nkey Enter   # Jätkamine\n"
+                             "wait 100\nshot april.png\n"
+                             "wait 100\n";
+    const int code = runProgram({"sirvetu", "--headless", "--script", script, "--shots", shots, "--data",
+                                 SIRVETU_DATA_DIR, "--save-dir", dir + "/save", "--seed", "1205"});
+    EXPECT_EQ(code, 0);
+
+    for (const char* shot :
+         {"january.png", "realm.png", "order.png", "choosing.png", "county.png", "april.png"})
+        EXPECT_TRUE(std::filesystem::exists(shots + "/" + shot)) << shot;
+
+    const std::string january = readFile(shots + "/january.json");
+    EXPECT_NE(january.find("\"money\":1000,"), std::string::npos) << january;
+    EXPECT_NE(january.find("\"year\":1205,\"month\":1,"), std::string::npos) << january;
+    EXPECT_NE(january.find("\"soundOn\":1"), std::string::npos) << january;
+
+    const std::string april = readFile(shots + "/april.json");
+    EXPECT_NE(april.find("\"year\":1205,\"month\":4,"), std::string::npos) << april;
+    EXPECT_NE(april.find("\"armyCounty\":13,"), std::string::npos) << april;
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+#include "assets/picture_files.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "ui/draw.h"
+
+namespace {
+
+constexpr int largestHeaderNumber = 32767;  // the original read the header into a 16-bit integer
+constexpr int pictureLine = 80;
+
+bool isBlank(uint8_t c) {
+    return c == ' ' || c == '\t';
+}
+
+// One header line: blanks, the number, then the rest of the line skipped.
+// `pos` is left at the first byte of the next line.
+int readHeaderNumber(const std::vector<uint8_t>& bytes, size_t& pos, const std::string& name,
+                     const char* what) {
+    const size_t n = bytes.size();
+    while (pos < n && isBlank(bytes[pos])) ++pos;
+    long value = 0;
+    size_t digits = 0;
+    while (pos < n && bytes[pos] >= '0' && bytes[pos] <= '9') {
+        if (value <= largestHeaderNumber) value = value * 10 + (bytes[pos] - '0');
+        ++pos;
+        ++digits;
+    }
+    if (digits == 0) throw DataFileError(name, std::string("the ") + what + " line is not a number");
+    if (pos < n && !isBlank(bytes[pos]) && bytes[pos] != '\r' && bytes[pos] != '\n')
+        throw DataFileError(name, std::string("the ") + what + " line is not a number");
+    while (pos < n && bytes[pos] != '\r' && bytes[pos] != '\n') ++pos;
+    if (pos >= n) throw DataFileError(name, std::string("the file ends in the ") + what + " line");
+    if (bytes[pos] == '\r' && pos + 1 < n && bytes[pos + 1] == '\n') ++pos;
+    ++pos;
+    if (value < 1 || value > largestHeaderNumber)
+        throw DataFileError(
+            name, std::string("the ") + what + " " + (value > largestHeaderNumber ? "is too large" : "is 0"));
+    return static_cast<int>(value);
+}
+
+std::string sizeText(int width, int height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+// The name of the file as it is on disk, for messages.
+std::string shownName(const std::string& name, const std::optional<std::string>& path) {
+    return path ? std::filesystem::path(*path).filename().string() : name;
+}
+
+}  // namespace
+
+DataFileError::DataFileError(const std::string& file, const std::string& problem)
+    : std::runtime_error(file + ": " + problem) {}
+
+Sprite parseSprite(const std::vector<uint8_t>& bytes, const std::string& name) {
+    size_t pos = 0;
+    Sprite sprite;
+    sprite.height = readHeaderNumber(bytes, pos, name, "height");
+    sprite.width = readHeaderNumber(bytes, pos, name, "width");
+    sprite.stride = (sprite.width + 1) / 2 * 2;
+    const long pairsPerRow = sprite.stride / 2;
+    const long needed = pairsPerRow * sprite.height;
+
+    // Count first, so that a short file never makes us allocate for a header's
+    // word alone: the pixels cannot outnumber what the data holds.
+    const size_t dataStart = pos;
+    long total = 0;
+    while (total < needed) {
+        if (pos + 1 >= bytes.size()) {
+            throw DataFileError(name, "the pixel data ends in row " +
+                                          std::to_string(total / pairsPerRow + 1) + " of " +
+                                          std::to_string(sprite.height));
+        }
+        total += bytes[pos];
+        pos += 2;
+    }
+    if (total > needed) throw DataFileError(name, "a run goes on past the last row");
+
+    sprite.pixels.assign(static_cast<size_t>(needed) * 2, 0);
+    size_t out = 0;
+    for (pos = dataStart; out < sprite.pixels.size(); pos += 2) {
+        const uint8_t left = bytes[pos + 1] & 15, right = static_cast<uint8_t>(bytes[pos + 1] >> 4);
+        for (int i = 0; i < bytes[pos]; ++i) {
+            sprite.pixels[out++] = left;
+            sprite.pixels[out++] = right;
+        }
+    }
+    return sprite;
+}
+
+void checkSpriteForKind(const Sprite& sprite, int kind, const std::string& name) {
+    if (kind == spriteArmy || kind == spriteFortress) {
+        if (sprite.width != 30 || sprite.height != 25)
+            throw DataFileError(name, "the sprite is " + sizeText(sprite.width, sprite.height) +
+                                          ", the marker needs 30 x 25");
+    } else if (kind == spriteRaid) {
+        if (sprite.width < 20 || sprite.width > 30 || sprite.height < 20 || sprite.height > 25)
+            throw DataFileError(name, "the sprite is " + sizeText(sprite.width, sprite.height) +
+                                          ", the marker needs 20 x 20 up to 30 x 25");
+    }
+}
+
+PictureBuffer parsePicture(const std::vector<uint8_t>& bytes, const std::string& name) {
+    if (bytes.size() < 4) throw DataFileError(name, "the file is too short for a picture header");
+    // The reader looks at the low bytes only, but PutImage takes the whole
+    // words: a high byte other than 0 would send it past the buffer.
+    if (bytes[0] == 255 || bytes[1] != 0 || bytes[2] == 255 || bytes[3] != 0) {
+        const int width = bytes[0] + 256 * bytes[1] + 1, height = bytes[2] + 256 * bytes[3] + 1;
+        throw DataFileError(name, "the picture is " + sizeText(width, height) + ", larger than 255 x 255");
+    }
+    const int width = bytes[0] + 1, height = bytes[2] + 1;
+    const size_t size = imageSize(1, 1, width, height);
+    PictureBuffer picture(size);
+    size_t pos = 0;
+    for (size_t i = 0; i < size; ++i) {
+        if (pos >= bytes.size()) {
+            throw DataFileError(name, "the picture ends after " + std::to_string(i) + " of " +
+                                          std::to_string(size) + " bytes");
+        }
+        picture[i] = bytes[pos++];
+        if (i % pictureLine == pictureLine - 1 && i + 1 < size) {
+            if (pos >= bytes.size() || bytes[pos] != '\r')
+                throw DataFileError(name,
+                                    "line " + std::to_string(i / pictureLine + 1) + " is not 80 bytes long");
+            ++pos;
+            if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
+        }
+    }
+    return picture;
+}
+
+void loadSprite(int x, int y, const std::string& name, PictureBuffer& picture, int kind) {
+    const std::optional<std::string> path = findDataFile(name);
+    const std::string fileName = shownName(name, path);
+    if (!path) throw DataFileError(fileName, "the file is missing");
+    const std::optional<std::vector<uint8_t>> bytes = readDataFile(name);
+    if (!bytes) throw DataFileError(fileName, "the file cannot be read");
+    const Sprite sprite = parseSprite(*bytes, fileName);
+    checkSpriteForKind(sprite, kind, fileName);
+
+    const bool draws = kind == spriteDraw || kind == spriteArmy;
+    const bool records = kind == spriteArmy || kind == spriteFortress || kind == spriteRaid;
+    // The recording kinds are at most 30 x 25, so the stride fits the matrix.
+    uint8_t matrix[25][30] = {};
+    for (int row = 0; row < sprite.height; ++row) {
+        for (int column = 0; column < sprite.stride; ++column) {
+            const uint8_t colour = sprite.pixels[static_cast<size_t>(row) * sprite.stride + column];
+            if (draws && colour > 0) putPixel(x + column, y + row, colour);
+            if (records) matrix[row][column] = colour;
+        }
+    }
+
+    if (kind == spriteArmy || kind == spriteRaid) {
+        const int right = x + sprite.width - 1, bottom = y + sprite.height - 1;
+        picture.assign(imageSize(x, y, right, bottom), 0);
+        getImage(x, y, right, bottom, picture.data());
+    }
+    if (kind == spriteArmy) std::memcpy(armyMarkerImage, matrix, sizeof armyMarkerImage);
+    if (kind == spriteFortress) std::memcpy(fortressMarkerImage, matrix, sizeof fortressMarkerImage);
+    if (kind == spriteRaid) {
+        for (int row = 0; row < 20; ++row)
+            std::memcpy(raidMarkerImage[row], matrix[row], sizeof raidMarkerImage[row]);
+    }
+}
+
+void loadPicture(const std::string& baseName, PictureBuffer& picture, uint16_t& size, int& searchResult,
+                 bool& loaded) {
+    const std::string name = baseName + ".pcc";
+    const std::optional<std::string> path = findDataFile(name);
+    if (!path) {
+        searchResult = fileNotFound;
+        return;
+    }
+    searchResult = 0;
+    const std::string fileName = shownName(name, path);
+    const std::optional<std::vector<uint8_t>> bytes = readDataFile(name);
+    if (!bytes) throw DataFileError(fileName, "the file cannot be read");
+    PictureBuffer read = parsePicture(*bytes, fileName);
+    size = static_cast<uint16_t>(read.size());
+    loaded = true;
+    picture = std::move(read);
+}

@@ -45,26 +45,27 @@ Font font;
 bool loaded = false;
 
 // Where a line of each size lies when drawn top-justified at row y: the band
-// from y + top to y + top + height. The band is scaled to the height; the
-// widths get a scale of their own, since the letters are narrow for their
-// height. From size 2 on it gives the size's average advance for a letter of
-// 16.5 units (Estonian text averages 16); size 1 is narrower still, so that
-// the longest menu item, "Kiviheitemasinad", fits the 100-pixel menu column.
+// from y + top to y + top + height. The band is scaled to the height; widths
+// get a scale of their own, since the letters are narrow for their height.
+// From size 2 on a letter of 17 units gets the size's average advance:
+// Estonian text averages 16, so a long line stays inside count x advance,
+// the width the toolkit clears for it. Size 1 is narrower still, so that the
+// longest menu item, "Kiviheitemasinad", fits the 100-pixel menu column.
 struct SizeMetrics {
     int top, height;
     double xScale;
 };
 constexpr std::array<SizeMetrics, 10> sizes{{
     {5, 20, 0.400},
-    {5, 23, 9 / 16.5},
-    {7, 25, 10 / 16.5},
-    {9, 32, 14 / 16.5},
-    {12, 40, 19 / 16.5},
-    {15, 49, 23 / 16.5},
-    {20, 60, 28 / 16.5},
-    {24, 73, 34 / 16.5},
-    {29, 90, 40 / 16.5},
-    {39, 118, 50 / 16.5},
+    {5, 23, 9 / 17.0},
+    {7, 25, 10 / 17.0},
+    {9, 32, 14 / 17.0},
+    {12, 40, 19 / 17.0},
+    {15, 49, 23 / 17.0},
+    {20, 60, 28 / 17.0},
+    {24, 73, 34 / 17.0},
+    {29, 90, 40 / 17.0},
+    {39, 118, 50 / 17.0},
 }};
 
 const SizeMetrics& metricsOf(int size) {

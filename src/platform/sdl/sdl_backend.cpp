@@ -3,12 +3,15 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/backend.h"
 #include "platform/cp437.h"
@@ -99,6 +102,11 @@ uint8_t extendedScanCode(SDL_Keycode key, bool numLock) {
     }
 }
 
+// The mouse driver's bits: left 0, right 1.
+uint16_t buttonBit(Uint8 button) {
+    return button == SDL_BUTTON_LEFT ? 1 : button == SDL_BUTTON_RIGHT ? 2 : 0;
+}
+
 // The length of the UTF-8 sequence that starts with `lead`.
 size_t utf8Length(unsigned char lead) {
     if (lead < 0x80) return 1;
@@ -166,6 +174,9 @@ private:
     void keyDown(const SDL_KeyboardEvent& key);
     void typed(const char* utf8);
     void mouseAt(int x, int y);
+    void mouseEvent(const SDL_Event& event);
+    void applyMouse(const SDL_Event& event);
+    bool applyPendingMouse(bool all = false);
     void toggleFullScreen();
     void fitScale();
     void screenshot();
@@ -196,12 +207,23 @@ private:
 
     int pointerX = 0, pointerY = 0;
     uint16_t buttons = 0;
+    std::deque<SDL_Event> pendingMouse;
+    uint16_t unseenPresses = 0;  // buttons gone down since the game last read the mouse
 
+    // The sound device opens beside the window: finding out that a machine
+    // has no sound card can take a tenth of a second. Tones before it is
+    // ready are not heard.
+    std::thread audioOpener;
+    std::atomic<bool> audioReady{false};
     SDL_AudioDeviceID audio = 0;
     std::unique_ptr<SquareWave> wave;
+    void tone(unsigned hertz);
+
+    uint64_t quietSince = 0;  // last input or picture
 };
 
 SdlBackend::~SdlBackend() {
+    if (audioOpener.joinable()) audioOpener.join();
     if (audio) SDL_CloseAudioDevice(audio);
     if (cursor) SDL_DestroyTexture(cursor);
     if (screen) SDL_DestroyTexture(screen);
@@ -242,7 +264,7 @@ bool SdlBackend::start(const PlatformOptions& options, std::string& error) {
     SDL_SetWindowMinimumSize(window, screenWidth / 2, screenHeight / 2);
     if (!createRenderer(error) || !createTextures(error)) return false;
     SDL_ShowCursor(SDL_DISABLE);
-    if (!options.mute) openAudio();
+    if (!options.mute) audioOpener = std::thread([this] { openAudio(); });
     return true;
 }
 
@@ -257,7 +279,13 @@ bool SdlBackend::createRenderer(std::string& error) {
             renderer = nullptr;
         }
     }
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, choose ? SDL_RENDERER_SOFTWARE : 0);
+    if (!renderer && (choose || SDL_strcasecmp(asked, "software") == 0)) {
+        // SDL would put the software renderer's picture through a GL texture
+        // of its own, which again is Mesa's rasteriser; draw to the X server
+        // directly instead.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
     if (!renderer) {
         error = std::string("SDL renderer: ") + SDL_GetError();
@@ -339,6 +367,7 @@ void SdlBackend::openAudio() {
     // the wave can be made anew for them.
     *wave = SquareWave(have.freq, have.samples);
     SDL_PauseAudioDevice(audio, 0);
+    audioReady.store(true, std::memory_order_release);
 }
 
 uint64_t SdlBackend::now() {
@@ -367,25 +396,31 @@ void SdlBackend::sleep(unsigned milliseconds) {
 void SdlBackend::poll(PollKind kind, bool keyBufferEmpty) {
     bool happened = pumpEvents();
     if (presentIfDue(false)) happened = true;
-    // A game waiting for input spins here; a millisecond's nap makes that
-    // wait almost free without being felt.
-    if (!happened && !(kind == PollKind::keyboard && !keyBufferEmpty)) SDL_Delay(1);
+    // The game reads the mouse state as soon as this returns.
+    if (kind == PollKind::mouse) unseenPresses = 0;
+    uint64_t t = now();
+    if (happened) quietSince = t;
+    if (happened || (kind == PollKind::keyboard && !keyBufferEmpty)) return;
+    // A game waiting for input spins here. A millisecond's nap makes that
+    // wait cheap without being felt; once nothing has happened for a while,
+    // two halve the cost of the wake-ups that remain.
+    SDL_Delay(t - quietSince > 500000 ? 2 : 1);
 }
 
-void SdlBackend::toneOn(unsigned hertz) {
-    if (!audio) return;
+void SdlBackend::tone(unsigned hertz) {
+    if (!audioReady.load(std::memory_order_acquire)) return;
     uint64_t t = now();
     SDL_LockAudioDevice(audio);
     wave->change(t, hertz);
     SDL_UnlockAudioDevice(audio);
 }
 
+void SdlBackend::toneOn(unsigned hertz) {
+    tone(hertz);
+}
+
 void SdlBackend::toneOff() {
-    if (!audio) return;
-    uint64_t t = now();
-    SDL_LockAudioDevice(audio);
-    wave->change(t, 0);
-    SDL_UnlockAudioDevice(audio);
+    tone(0);
 }
 
 void SdlBackend::flush() {
@@ -394,13 +429,56 @@ void SdlBackend::flush() {
 }
 
 bool SdlBackend::pumpEvents() {
-    bool any = false;
+    bool any = applyPendingMouse();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         any = true;
         handle(event);
     }
     return any;
+}
+
+void SdlBackend::mouseEvent(const SDL_Event& event) {
+    // A quick click can bring the press and the release in one go, and the
+    // game only polls the button state: a release waits, with the moves
+    // after it, until the game has read the mouse once with the button
+    // down, or the click is never seen.
+    bool release = event.type == SDL_MOUSEBUTTONUP;
+    if (!pendingMouse.empty() || (release && (unseenPresses & buttonBit(event.button.button)))) {
+        if (pendingMouse.size() < 64) {
+            pendingMouse.push_back(event);
+            return;
+        }
+        applyPendingMouse(true);
+    }
+    applyMouse(event);
+}
+
+void SdlBackend::applyMouse(const SDL_Event& event) {
+    if (event.type == SDL_MOUSEMOTION) {
+        mouseAt(event.motion.x, event.motion.y);
+        return;
+    }
+    uint16_t bit = buttonBit(event.button.button);
+    if (event.type == SDL_MOUSEBUTTONDOWN) {
+        buttons = static_cast<uint16_t>(buttons | bit);
+        unseenPresses = static_cast<uint16_t>(unseenPresses | bit);
+    } else {
+        buttons = static_cast<uint16_t>(buttons & ~bit);
+    }
+    mouseAt(event.button.x, event.button.y);
+}
+
+bool SdlBackend::applyPendingMouse(bool all) {
+    bool applied = false;
+    while (!pendingMouse.empty()) {
+        const SDL_Event& next = pendingMouse.front();
+        if (!all && next.type == SDL_MOUSEBUTTONUP && (unseenPresses & buttonBit(next.button.button))) break;
+        applyMouse(next);
+        pendingMouse.pop_front();
+        applied = true;
+    }
+    return applied;
 }
 
 void SdlBackend::handle(const SDL_Event& event) {
@@ -414,21 +492,10 @@ void SdlBackend::handle(const SDL_Event& event) {
             typed(event.text.text);
             break;
         case SDL_MOUSEMOTION:
-            mouseAt(event.motion.x, event.motion.y);
-            break;
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            uint16_t bit = event.button.button == SDL_BUTTON_LEFT    ? 1
-                           : event.button.button == SDL_BUTTON_RIGHT ? 2
-                                                                     : 0;
-            if (event.type == SDL_MOUSEBUTTONDOWN) {
-                buttons = static_cast<uint16_t>(buttons | bit);
-            } else {
-                buttons = static_cast<uint16_t>(buttons & ~bit);
-            }
-            mouseAt(event.button.x, event.button.y);
+        case SDL_MOUSEBUTTONUP:
+            mouseEvent(event);
             break;
-        }
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) fitScale();
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
@@ -438,6 +505,7 @@ void SdlBackend::handle(const SDL_Event& event) {
             }
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 // Buttons let go outside the window never come back up.
+                pendingMouse.clear();
                 buttons = 0;
                 mouseAt(pointerX, pointerY);
             }

@@ -170,8 +170,8 @@ protected:
         for (int row = 0; row < 25; ++row)
             for (int column = 0; column < 30; ++column) {
                 armyMarkerImage[row][column] =
-                    (row + column) % 3 == 0 ? 0 : static_cast<uint8_t>(9 + row % 3);
-                fortressMarkerImage[row][column] = column < 15 ? 0 : 4;
+                    static_cast<uint8_t>((row + column) % 3 == 0 ? 0 : 9 + row % 3);
+                fortressMarkerImage[row][column] = static_cast<uint8_t>(column < 15 ? 0 : 4);
             }
         armyBackground.assign(imageSize(0, 0, 29, 24), 0);
     }

@@ -59,6 +59,15 @@ TEST(CampaignProgram, PassesThreeMonthsAndOpensEveryReport) {
     EXPECT_NE(january.find("\"year\":1205,\"month\":1,"), std::string::npos) << january;
     EXPECT_NE(january.find("\"soundOn\":1"), std::string::npos) << january;
 
+    // What the player saw, from the log of the run just ended.
+    for (const char* text :
+         {"jaanuar", "veebruar", "märts", "aprill", "Maakonnad  Malev", "Ordu", "Linnus on"})
+        EXPECT_NE(findText(text), nullptr) << text;
+    const TextEvent* county = findText("Läänemaa");
+    ASSERT_NE(county, nullptr);
+    EXPECT_EQ(county->x, 240);
+    EXPECT_EQ(county->y, 318);
+
     const std::string april = readFile(shots + "/april.json");
     EXPECT_NE(april.find("\"year\":1205,\"month\":4,"), std::string::npos) << april;
     EXPECT_NE(april.find("\"armyCounty\":13,"), std::string::npos) << april;

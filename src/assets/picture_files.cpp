@@ -143,10 +143,15 @@ void loadSprite(int x, int y, const std::string& name, PictureBuffer& picture, i
     if (!bytes) throw DataFileError(fileName, "the file cannot be read");
     const Sprite sprite = parseSprite(*bytes, fileName);
     checkSpriteForKind(sprite, kind, fileName);
+    placeSprite(x, y, sprite, picture, kind);
+}
 
+void placeSprite(int x, int y, const Sprite& sprite, PictureBuffer& picture, int kind) {
+    checkSpriteForKind(sprite, kind, "sprite");
+    if (sprite.pixels.size() != static_cast<size_t>(sprite.stride) * sprite.height) return;
     const bool draws = kind == spriteDraw || kind == spriteArmy;
     const bool records = kind == spriteArmy || kind == spriteFortress || kind == spriteRaid;
-    // The recording kinds are at most 30 x 25, so the stride fits the matrix.
+    // The check above keeps a recorded sprite within 30 x 25.
     uint8_t matrix[25][30] = {};
     for (int row = 0; row < sprite.height; ++row) {
         for (int column = 0; column < sprite.stride; ++column) {

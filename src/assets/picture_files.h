@@ -68,8 +68,12 @@ PictureBuffer parsePicture(const std::vector<uint8_t>& bytes, const std::string&
 // sprite does not fit it. Other kinds accept any size.
 void checkSpriteForKind(const Sprite& sprite, int kind, const std::string& name);
 
-// Reads `name` from the data directory and acts on it as `kind` says, with
-// the sprite's top-left corner at (x, y). `picture` is set for kinds 2 and 4.
+// Acts on a decoded sprite as `kind` says, with its top-left corner at
+// (x, y): draws it, records it, captures the screen into `picture` (kinds 2
+// and 4 only). Throws, as checkSpriteForKind does, for a recording kind
+// that the sprite does not fit.
+void placeSprite(int x, int y, const Sprite& sprite, PictureBuffer& picture, int kind);
+// Reads `name` from the data directory, checks it and places it.
 void loadSprite(int x, int y, const std::string& name, PictureBuffer& picture, int kind);
 
 // Reads baseName + ".pcc" into `picture`. A missing file sets searchResult

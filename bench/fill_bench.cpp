@@ -27,7 +27,7 @@ void fullScreenFloodFill(benchmark::State& state) {
     clearDevice();
     int colour = 1;
     for (auto _ : state) {
-        setFillStyle(state.range(0), colour);
+        setFillStyle(static_cast<int>(state.range(0)), colour);
         floodFill(320, 240, 15);  // nothing on the screen bounds it
         colour = colour % 14 + 1;
     }

@@ -13,15 +13,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Run {
+struct ProgramRun {
     int code;
     std::string out;
 };
 
-Run runProgram(const std::string& arguments) {
+ProgramRun runProgram(const std::string& arguments) {
     std::string command = std::string(SIRVETU_PROGRAM) + " " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
-    Run run{-1, {}};
+    ProgramRun run{-1, {}};
     if (!pipe) return run;
     std::array<char, 4096> buffer;
     size_t n;
@@ -44,7 +44,7 @@ TEST(Startup, MissingFilesAreListedInOrderAndTheProgramEndsCleanly) {
     fs::remove(fs::path(data) / "LAEV.PCC");
     fs::remove(fs::path(data) / "EGAVGA.BGI");
     // No --headless: a window would open if the check let the program on.
-    Run run = runProgram("--data " + data + " --save-dir " + save);
+    ProgramRun run = runProgram("--data " + data + " --save-dir " + save);
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(run.out, "Puudub fail EGAVGA.BGI\nPuudub fail LAEV.PCC\n");
 }
@@ -54,7 +54,7 @@ TEST(Startup, TheSavedGameFileMayBeInEitherFolder) {
     std::string save = scratchDir("save");
     fs::rename(fs::path(data) / "SEISUD.VRK", fs::path(save) / "seisud.vrk");
     fs::remove(fs::path(data) / "MEHED.SPR");
-    Run run = runProgram("--data " + data + " --save-dir " + save);
+    ProgramRun run = runProgram("--data " + data + " --save-dir " + save);
     EXPECT_EQ(run.out, "Puudub fail MEHED.SPR\n");
     fs::remove(fs::path(save) / "seisud.vrk");
     run = runProgram("--data " + data + " --save-dir " + save);
@@ -78,7 +78,7 @@ TEST(Startup, DamagedDriverOrFontFilesAreNamedAndRefused) {
         std::string data = dataCopy("data");
         std::string save = scratchDir("save");
         std::ofstream(fs::path(data) / c.file, std::ios::binary | std::ios::trunc) << c.content;
-        Run run = runProgram("--headless --script " + script + " --data " + data + " --save-dir " + save);
+        ProgramRun run = runProgram("--headless --script " + script + " --data " + data + " --save-dir " + save);
         EXPECT_NE(run.code, 0) << c.file;
         EXPECT_NE(run.out.find(c.file), std::string::npos) << run.out;
     }
@@ -86,13 +86,13 @@ TEST(Startup, DamagedDriverOrFontFilesAreNamedAndRefused) {
     std::string data = dataCopy("data");
     auto size = fs::file_size(fs::path(data) / "GOTH.CHR");
     fs::resize_file(fs::path(data) / "GOTH.CHR", size / 2);
-    Run run = runProgram("--headless --script " + script + " --data " + data + " --save-dir " + scratchDir("save"));
+    ProgramRun run = runProgram("--headless --script " + script + " --data " + data + " --save-dir " + scratchDir("save"));
     EXPECT_NE(run.code, 0);
     EXPECT_NE(run.out.find("GOTH.CHR"), std::string::npos) << run.out;
 }
 
 TEST(Startup, CommandLine) {
-    Run help = runProgram("--help");
+    ProgramRun help = runProgram("--help");
     EXPECT_EQ(help.code, 0);
     for (const char* option : {"--window", "--scale", "--data", "--save-dir", "--seed", "--mute", "--headless",
                                "--script", "--shots", "--help", "--version"})
@@ -103,7 +103,7 @@ TEST(Startup, CommandLine) {
 
     std::string script = scratchDir("script") + "/bad.txt";
     std::ofstream(script) << "key Enter\nflap\n";
-    Run bad = runProgram("--headless --script " + script);
+    ProgramRun bad = runProgram("--headless --script " + script);
     EXPECT_EQ(bad.code, 2);
     EXPECT_NE(bad.out.find(":2:"), std::string::npos) << bad.out;
 }
@@ -115,7 +115,7 @@ TEST(Startup, AScriptPixelExpectationDecidesTheExitCode) {
     std::ofstream(dir + "/bad.txt") << "expect-pixel 0 0 2\n";
     std::string save = " --save-dir " + scratchDir("save");
     EXPECT_EQ(runProgram("--headless --script " + dir + "/ok.txt" + save).code, 0);
-    Run bad = runProgram("--headless --script " + dir + "/bad.txt" + save);
+    ProgramRun bad = runProgram("--headless --script " + dir + "/bad.txt" + save);
     EXPECT_EQ(bad.code, 3);
     EXPECT_NE(bad.out.find("pixel (0, 0)"), std::string::npos) << bad.out;
 }

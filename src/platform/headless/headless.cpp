@@ -43,11 +43,17 @@ public:
 
     void poll(PollKind kind, bool keyBufferEmpty) override {
         micros_ += 1000;
-        ++polls_;
-        if (kind == PollKind::clock || !keyBufferEmpty) return;
-        // An event goes to the game only once it has looked at the previous
-        // one: a press and its release must be seen by separate polls.
-        if (delivered_ && polls_ < lastDelivery_ + 2) return;
+        if (kind == PollKind::clock) return;
+        if (!keyBufferEmpty) {
+            emptyPolls_ = 0;
+            return;
+        }
+        // The next event waits until the game has looked at the previous one
+        // and come back for more: two polls with nothing in the key buffer.
+        // A press and its release are so seen by separate polls, and a key
+        // read in the middle of a pass is acted on before the script goes on.
+        ++emptyPolls_;
+        if (delivered_ && emptyPolls_ < 2) return;
         if (micros_ < waitUntil_) return;
         while (!events_.empty()) {
             ScriptEvent e = events_.front();
@@ -63,7 +69,7 @@ public:
             }
             events_.pop_front();
             deliver(e);
-            lastDelivery_ = polls_;
+            emptyPolls_ = 0;
             delivered_ = true;
             return;
         }
@@ -263,8 +269,7 @@ private:
     bool everQueued_ = false;
     bool delivered_ = false;
     uint64_t micros_ = 0;
-    uint64_t polls_ = 0;
-    uint64_t lastDelivery_ = 0;
+    int emptyPolls_ = 0;
     uint64_t waitUntil_ = 0;
     int f12Shots_ = 0;
 };

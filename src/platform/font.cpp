@@ -24,6 +24,9 @@ constexpr int penUp = -128;
 // Accents and the odd bracket reach a little past the band; anything much
 // further is a damaged file.
 constexpr int coordinateLimit = 64;
+// Below this many pixels per font unit the hairlines of a heavy stroke still
+// touch, and the letters need no nib.
+constexpr double nibFromScale = 1.1;
 
 struct Glyph {
     uint16_t first = 0;
@@ -199,16 +202,42 @@ void strokeText(int x, int y, const std::string& text, int size, int horiz, int 
     const SizeMetrics& m = metricsOf(size);
     const double yScale = static_cast<double>(m.height) / (font.bandBottom - font.bandTop);
     const int width = strokedTextWidth(text, size);
+    // At the large sizes the parallel hairlines that make up a heavy stroke
+    // come apart. A broad nib one font unit across, held at the slant of the
+    // letters' hairlines, closes them again: heavy downstrokes, thin upstrokes.
+    // It reaches up and to the right of each point; the band and the
+    // justification leave room for it.
+    int nibX = 0, nibY = 0;
+    if (yScale >= nibFromScale) {
+        nibX = std::max(1, static_cast<int>(std::lround(m.xScale)));
+        nibY = std::max(1, static_cast<int>(std::lround(yScale)));
+    }
+    const double bandScale = static_cast<double>(m.height - nibY) / (font.bandBottom - font.bandTop);
+    // The nib's copies of a line step one pixel at a time, across or up, so
+    // that no two of them touch only at corners and leave a chequer between.
+    auto stroke = [&](int x1, int y1, int x2, int y2) {
+        line(x1, y1, x2, y2);
+        int dx = 0, dy = 0;
+        while (dx < nibX || dy < nibY) {
+            if (dy * nibX >= dx * nibY && dx < nibX)
+                ++dx;
+            else
+                ++dy;
+            line(x1 + dx, y1 - dy, x2 + dx, y2 - dy);
+        }
+    };
+
     int originX = x;
     if (horiz == CenterText)
-        originX = x - width / 2;
+        originX = x - (width + nibX) / 2;
     else if (horiz == RightText)
-        originX = x - width;
+        originX = x - width - nibX;
     int bandY = y + m.top;
     if (vert == BottomText)
         bandY = y - m.height;
     else if (vert == VCenterText)
         bandY = y - m.height / 2;
+    bandY += nibY;
 
     int pen = 0;  // font units from the start of the text
     for (unsigned char c : text) {
@@ -220,22 +249,22 @@ void strokeText(int x, int y, const std::string& text, int size, int horiz, int 
         for (size_t i = g.first; i < static_cast<size_t>(g.first) + g.count; ++i) {
             const Point& p = font.points[i];
             if (p.x == penUp) {
-                if (inStroke && !drawn) line(lastX, lastY, lastX, lastY);
+                if (inStroke && !drawn) stroke(lastX, lastY, lastX, lastY);
                 inStroke = false;
                 continue;
             }
             const int px = originX + static_cast<int>(std::lround((glyphX + p.x) * m.xScale));
-            const int py = bandY + static_cast<int>(std::lround((p.y - font.bandTop) * yScale));
+            const int py = bandY + static_cast<int>(std::lround((p.y - font.bandTop) * bandScale));
             if (!inStroke) {
                 inStroke = true;
                 drawn = false;
             } else if (px != lastX || py != lastY) {
-                line(lastX, lastY, px, py);
+                stroke(lastX, lastY, px, py);
                 drawn = true;
             }
             lastX = px;
             lastY = py;
         }
-        if (inStroke && !drawn) line(lastX, lastY, lastX, lastY);
+        if (inStroke && !drawn) stroke(lastX, lastY, lastX, lastY);
     }
 }

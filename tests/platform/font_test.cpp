@@ -132,14 +132,20 @@ TEST_F(FontTest, LongestMenuItemFitsTheMenuColumnAndIntroLinesFitTheFrame) {
 
 TEST_F(FontTest, JustificationPlacesTheTextAroundThePoint) {
     const std::string text = cp437("Sõdurid");
-    const int width = strokedTextWidth(text, 4);
-    Ink ink = drawOnClearScreen(320, 200, text, 4, CenterText);
-    EXPECT_NEAR((ink.minX + ink.maxX) / 2.0, 320.0, 3.0);
-    EXPECT_NEAR(ink.maxX - ink.minX, width, 6);
-    ink = drawOnClearScreen(320, 200, text, 4, RightText);
-    EXPECT_LE(ink.maxX, 320);
-    EXPECT_GE(ink.maxX, 320 - 4);
-    ink = drawOnClearScreen(320, 200, "Pgy", 4, LeftText, BottomText);
+    for (int size : {1, 4, 10}) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        const int width = strokedTextWidth(text, size);
+        Ink ink = drawOnClearScreen(320, 200, text, size, CenterText);
+        EXPECT_NEAR((ink.minX + ink.maxX) / 2.0, 320.0, 3.0);
+        EXPECT_NEAR(ink.maxX - ink.minX, width, 2 + width / 20);
+        ink = drawOnClearScreen(320, 200, text, size, RightText);
+        EXPECT_LE(ink.maxX, 320);
+        EXPECT_GE(ink.maxX, 320 - 2 - width / 40);
+        ink = drawOnClearScreen(20, 100, text, size, LeftText);
+        EXPECT_GE(ink.minX, 20);
+        EXPECT_LE(ink.minX, 20 + 2 + width / 40);
+    }
+    Ink ink = drawOnClearScreen(320, 200, "Pgy", 4, LeftText, BottomText);
     EXPECT_LE(ink.maxY, 200);
     EXPECT_GE(ink.maxY, 199);
     ink = drawOnClearScreen(320, 200, "Pgy", 4, LeftText, VCenterText);

@@ -150,12 +150,13 @@ Glyph composed(const Glyph& base, Mark mark, bool capital) {
     Glyph glyph = base;
     const Extent ink = inkOf(base);
     const int centre = (ink.minX + ink.maxX) / 2;
-    const int top = capital ? -17 : -12;
     if (mark == Mark::Dots) {
+        const int top = capital ? -17 : -12;
         addDot(glyph, centre - 4, top);
         addDot(glyph, centre + 4, top);
     } else {
-        addTilde(glyph, centre, top);
+        // The tilde is a unit deeper than the dots.
+        addTilde(glyph, centre, capital ? -18 : -12);
     }
     return glyph;
 }

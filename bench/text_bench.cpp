@@ -1,0 +1,41 @@
+// Every screen is mostly gothic text; a full page of it should cost well
+// under a frame.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/graphics.h"
+#include "platform/platform.h"
+
+namespace {
+
+void startGraphics() {
+    if (graphicsActive()) return;
+    PlatformOptions options;
+    options.dataDir = SIRVETU_DATA_DIR;
+    options.headless = true;
+    std::string error;
+    if (!startPlatform(options, error) || !initGraph(error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::exit(1);
+    }
+}
+
+void BM_HundredLinesOfSizeFourText(benchmark::State& bench) {
+    startGraphics();
+    const std::string line = cp437("raldanud ristisõja Baltimaadele. Liiv-");
+    setColor(6);
+    setTextStyle(GothicFont, HorizDir, 4);
+    setTextJustify(LeftText, TopText);
+    for (auto _ : bench) {
+        for (int i = 0; i < 100; ++i) outTextXY(75, (i * 40) % 440, line);
+        benchmark::DoNotOptimize(framebuffer());
+    }
+    bench.SetItemsProcessed(bench.iterations() * 100);
+}
+BENCHMARK(BM_HundredLinesOfSizeFourText)->Unit(benchmark::kMillisecond);
+
+}  // namespace

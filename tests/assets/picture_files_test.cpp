@@ -589,6 +589,29 @@ TEST_F(InstalledPictures, AFightPictureLeavesNoTrailInTheArena) {
     }
 }
 
+TEST_F(InstalledPictures, ShipAndAnchorOverTheSeaNeverMakeTheBorderColour) {
+    // The sea: blue waves (1) on index 0, as the main screen fills it.
+    const uint8_t waves[8] = {0x70, 0x88, 0x07, 0x00, 0x70, 0x88, 0x07, 0x00};
+    setFillPattern(waves, 1);
+    bar(0, 0, 200, 100);
+    const Bytes sea = screenBytes();
+    for (const char* name : {"laev", "ankur"}) {
+        SCOPED_TRACE(name);
+        PictureBuffer picture;
+        uint16_t size = 0;
+        int searchResult = 0;
+        bool loaded = false;
+        loadPicture(name, picture, size, searchResult, loaded);
+        for (int dx = 0; dx < 8; ++dx) {
+            putImage(50 + dx, 30, picture.data(), XORPut);
+            const Bytes drawn = screenBytes();
+            EXPECT_EQ(std::count(drawn.begin(), drawn.end(), 6), 0) << dx;
+            putImage(50 + dx, 30, picture.data(), XORPut);
+            EXPECT_EQ(screenBytes(), sea) << dx;
+        }
+    }
+}
+
 TEST(InstalledSaves, SixNewCampaignsOfJanuary1205WithTheSoundOn) {
     std::ifstream in(std::string(SIRVETU_DATA_DIR) + "/SEISUD.VRK", std::ios::binary);
     const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

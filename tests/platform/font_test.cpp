@@ -291,6 +291,35 @@ TEST(FontFile, DamagedFilesAreRefusedWithAMessage) {
     EXPECT_GT(strokedTextWidth("Mohu", 1), 0);
 }
 
+// Bytes changed anywhere: the reader refuses the file or draws from it
+// without reading or writing out of bounds (the sanitizer build watches).
+TEST_F(FontTest, ScrambledFilesAreRefusedOrDrawnSafely) {
+    const std::vector<uint8_t> good = realFont();
+    std::string all;
+    for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    int refused = 0;
+    for (int round = 0; round < 200; ++round) {
+        std::vector<uint8_t> bytes = good;
+        for (int k = 0; k < 4; ++k) bytes[next() % bytes.size()] = static_cast<uint8_t>(next());
+        std::string error;
+        if (!loadFont(bytes, error)) {
+            EXPECT_FALSE(error.empty());
+            ++refused;
+            continue;
+        }
+        strokeText(-20, 460, all, 1 + round % 10, LeftText, TopText);
+        strokeText(320, 10, all, 1 + round % 10, CenterText, BottomText);
+    }
+    EXPECT_GT(refused, 0);
+    std::string error;
+    ASSERT_TRUE(loadFont(good, error)) << error;
+}
+
 TEST(FontFile, InitGraphNamesTheFontWhenItIsDamaged) {
     const std::string dir = scratchDir("data");
     std::filesystem::copy_file(std::string(SIRVETU_DATA_DIR) + "/EGAVGA.BGI", dir + "/EGAVGA.BGI");

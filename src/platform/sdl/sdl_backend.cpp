@@ -238,6 +238,8 @@ bool SdlBackend::start(const PlatformOptions& options, std::string& error) {
     SDL_SetHintWithPriority(SDL_HINT_RENDER_SCALE_QUALITY, "nearest", SDL_HINT_OVERRIDE);
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_APP_NAME, "Sirvetu");
+    // A game in full screen stays there when the player looks elsewhere.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = std::string("SDL: ") + SDL_GetError();
         return false;
@@ -305,17 +307,12 @@ void SdlBackend::fitScale() {
 }
 
 bool SdlBackend::createTextures(std::string& error) {
-    SDL_RendererInfo info;
+    // The window's own format saves a conversion on every frame.
     screenFormat = SDL_PIXELFORMAT_RGB888;
-    if (SDL_GetRendererInfo(renderer, &info) == 0) {
-        // The renderer's own format saves a conversion on every frame.
-        for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
-            Uint32 f = info.texture_formats[i];
-            if (!SDL_ISPIXELFORMAT_FOURCC(f) && SDL_BYTESPERPIXEL(f) == 4 && !SDL_ISPIXELFORMAT_ALPHA(f)) {
-                screenFormat = f;
-                break;
-            }
-        }
+    Uint32 windowFormat = SDL_GetWindowPixelFormat(window);
+    if (windowFormat != SDL_PIXELFORMAT_UNKNOWN && !SDL_ISPIXELFORMAT_FOURCC(windowFormat) &&
+        SDL_BYTESPERPIXEL(windowFormat) == 4 && !SDL_ISPIXELFORMAT_ALPHA(windowFormat)) {
+        screenFormat = windowFormat;
     }
     screen =
         SDL_CreateTexture(renderer, screenFormat, SDL_TEXTUREACCESS_STREAMING, screenWidth, screenHeight);
@@ -423,8 +420,9 @@ void SdlBackend::toneOff() {
     tone(0);
 }
 
+// No events are taken here: this runs while the program ends, where a
+// second close of the window must not throw again.
 void SdlBackend::flush() {
-    pumpEvents();
     presentIfDue(true);
 }
 

@@ -24,8 +24,7 @@ constexpr int months = 120;
 std::string passScript() {
     std::string script;
     for (int m = 0; m < months; ++m) script += "key Down 4\nkey Enter\n";
-    // Time for the last Pass to act before the script's end closes the game.
-    return script + "wait 50\n";
+    return script;
 }
 
 void BM_TenYearsOfPass(benchmark::State& bench) {

@@ -24,16 +24,14 @@ protected:
     void TearDown() override { finish(); }
 
     // The screen as the campaign shows it after the first month's menu was
-    // cleared: map, counties, army marker, empty status line. The script's
-    // last key is given time to act before the run ends: the menu reads the
-    // mouse right after a key, and that read would end the run at once.
+    // cleared: map, counties, army marker, empty status line.
     void start(const std::string& script, uint32_t seed = 1) {
         finish();
         running_ = true;
         std::memcpy(savedMarker_, armyMarkerImage, sizeof armyMarkerImage);
         std::memset(armyMarkerImage, markerColour, sizeof armyMarkerImage);
         soundOn = 1;
-        startHeadless(script + "wait 50\n", seed);
+        startHeadless(script, seed);
         mouseReset();
         mainScreen();
         newGame(state);

@@ -21,31 +21,30 @@ TEST(CampaignProgram, PassesThreeMonthsAndOpensEveryReport) {
     const std::string shots = dir + "/shots";
     std::filesystem::create_directories(shots);
     const std::string script = dir + "/months.txt";
-    // A wait lets the game act on the key before it: the menus read the mouse
-    // right after a key, and a shot there would show the moment before.
+    // The waits keep each Space for its own screen: a key typed during the
+    // title's wait would end it and never reach the intro.
     std::ofstream(script) << "key Space        # the title\n"
-                             "wait 100\n"
+                             "wait 1000\n"
                              "key Space        # the intro\n"
-                             "wait 100\n"
+                             "wait 1000\n"
                              "shot january.png\n"
                              "state january.json\n"
                              "key Down 4\nkey Enter\n"
                              "key Down 4\nkey Enter\n"
                              "key Down 4\nkey Enter\n"
-                             "wait 100\nstate april.json\n"
+                             "state april.json\n"
                              "key Down 3\nkey Enter   # Vaatamine\n"
                              "key Enter        # Eestimaa\n"
-                             "wait 100\nshot realm.png\n"
+                             "shot realm.png\n"
                              "key Down\nkey Enter   # Liivimaa\n"
-                             "wait 100\nshot order.png\n"
+                             "shot order.png\n"
                              "key Down\nkey Enter   # Maakond\n"
                              "key Left\n"
-                             "wait 100\nshot choosing.png\n"
+                             "shot choosing.png\n"
                              "key Enter        # Läänemaa\n"
-                             "wait 100\nshot county.png\n"
+                             "shot county.png\n"
                              "key Down\nkey Enter   # Jätkamine\n"
-                             "wait 100\nshot april.png\n"
-                             "wait 100\n";
+                             "shot april.png\n";
     const int code = runProgram({"sirvetu", "--headless", "--script", script, "--shots", shots, "--data",
                                  SIRVETU_DATA_DIR, "--save-dir", dir + "/save", "--seed", "1205"});
     EXPECT_EQ(code, 0);

@@ -43,11 +43,15 @@ echo "== automatic choice"
 # The real game, idle in its main menu.
 if [ -x "$game" ] && command -v xdotool > /dev/null; then
     echo "== the game in its main menu (automatic renderer)"
+    start=$(date +%s%N)
     "$game" --window --save-dir "$save" > /dev/null 2>&1 &
     pid=$!
+    # The window shows with the first picture.
+    xdotool search --sync --onlyvisible --name '^Sirvetu$' > /dev/null 2>&1
+    echo "   first frame (window shown) $(( ($(date +%s%N) - start) / 1000000 )) ms after start"
     # Space ends the title and the intro.
     for _ in 1 2 3; do
-        sleep 2
+        sleep 1
         xdotool key space 2> /dev/null || true
     done
     sleep 2

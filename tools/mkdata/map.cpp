@@ -1,11 +1,40 @@
-// Placeholder until the map lands.
+// EESTI1.SPR and EESTI2.SPR: the map picture, upper 250 rows and lower 110.
+#include "map.h"
+
+#include <cstdio>
+
 #include "mkdata.h"
 
+std::vector<uint8_t> encodeSprite(const MapPixels& pixels, int firstRow, int rowCount) {
+    const std::string header = std::to_string(rowCount) + "\r\n" + std::to_string(mapWidth) + "\r\n";
+    std::vector<uint8_t> out(header.begin(), header.end());
+    int runPair = -1, runLength = 0;
+    auto flush = [&] {
+        if (runLength == 0) return;
+        out.push_back(static_cast<uint8_t>(runLength));
+        out.push_back(static_cast<uint8_t>(runPair));
+        runLength = 0;
+    };
+    for (int y = firstRow; y < firstRow + rowCount; ++y) {
+        for (int x = 0; x < mapWidth; x += 2) {
+            const size_t i = static_cast<size_t>(y * mapWidth + x);
+            const int pair = (pixels[i] & 15) | ((pixels[i + 1] & 15) << 4);
+            if (pair != runPair || runLength == 255) {
+                flush();
+                runPair = pair;
+            }
+            ++runLength;
+        }
+    }
+    flush();
+    return out;
+}
+
 bool writeMap(const MkdataArgs& args, std::string& error) {
-    const std::string empty = "1\r\n2\r\n\x01\x00";
-    std::vector<uint8_t> bytes(empty.begin(), empty.end());
-    bytes.push_back(1);
-    bytes.push_back(0);
-    return writeBytes(args.outDir + "/EESTI1.SPR", bytes, error) &&
-           writeBytes(args.outDir + "/EESTI2.SPR", bytes, error);
+    MapPixels pixels;
+    std::string notes;
+    if (!drawMap(args.artDir, pixels, notes, error)) return false;
+    if (!notes.empty()) std::fprintf(stderr, "mkdata: map: %s", notes.c_str());
+    return writeBytes(args.outDir + "/EESTI1.SPR", encodeSprite(pixels, 0, 250), error) &&
+           writeBytes(args.outDir + "/EESTI2.SPR", encodeSprite(pixels, 250, mapHeight - 250), error);
 }

@@ -1,0 +1,462 @@
+// Drawing the map. Every pixel first gets the area it belongs to (sea, a lake,
+// a county, the Order's land, Russia, a lone islet); the outline is then put
+// wherever two 4-neighbours belong to different areas, so every area is closed
+// by a 4-connected line and no flood fill can pass from one into the next.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <map>
+
+#include "map.h"
+
+namespace {
+
+constexpr int seaArea = 0;
+constexpr int unsetLand = -1;
+constexpr int outsideFrame = -2;
+constexpr int lakeBase = 1000;
+constexpr int lagoonBase = 2000;
+constexpr int isletArea = 3000;
+constexpr uint8_t outline = 6;
+
+struct Grid {
+    std::vector<int> area = std::vector<int>(mapWidth * mapHeight, seaArea);
+    std::vector<uint8_t> wall = std::vector<uint8_t>(mapWidth * mapHeight, 0);
+    int& at(int x, int y) { return area[static_cast<size_t>(y * mapWidth + x)]; }
+    bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < mapWidth && y < mapHeight; }
+};
+
+size_t index(int x, int y) {
+    return static_cast<size_t>(y * mapWidth + x);
+}
+
+// Scanline fill of one closed ring at pixel centres.
+template <typename Set>
+void fillRing(const std::vector<MapPoint>& ring, Set set) {
+    if (ring.size() < 3) return;
+    double top = 1e9, bottom = -1e9;
+    for (const MapPoint& p : ring) {
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    const int y0 = std::max(0, static_cast<int>(std::floor(top)));
+    const int y1 = std::min(mapHeight - 1, static_cast<int>(std::ceil(bottom)));
+    std::vector<double> xs;
+    for (int y = y0; y <= y1; ++y) {
+        const double cy = y + 0.5;
+        xs.clear();
+        for (size_t i = 0; i < ring.size(); ++i) {
+            const MapPoint& a = ring[i];
+            const MapPoint& b = ring[(i + 1) % ring.size()];
+            if ((a.y <= cy) != (b.y <= cy)) xs.push_back(a.x + (cy - a.y) * (b.x - a.x) / (b.y - a.y));
+        }
+        std::sort(xs.begin(), xs.end());
+        for (size_t i = 0; i + 1 < xs.size(); i += 2) {
+            const int xa = std::max(0, static_cast<int>(std::ceil(xs[i] - 0.5)));
+            const int xb = std::min(mapWidth - 1, static_cast<int>(std::ceil(xs[i + 1] - 0.5)) - 1);
+            for (int x = xa; x <= xb; ++x) set(x, y);
+        }
+    }
+}
+
+// Every pixel a segment passes through, in order; consecutive pixels share an
+// edge, never only a corner.
+template <typename Set>
+void tracePath(const std::vector<MapPoint>& path, Set set) {
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        const MapPoint a = path[i], b = path[i + 1];
+        int x = static_cast<int>(std::floor(a.x)), y = static_cast<int>(std::floor(a.y));
+        const int xEnd = static_cast<int>(std::floor(b.x)), yEnd = static_cast<int>(std::floor(b.y));
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const int stepX = dx > 0 ? 1 : -1, stepY = dy > 0 ? 1 : -1;
+        double tMaxX = dx != 0 ? ((stepX > 0 ? x + 1 - a.x : a.x - x) / std::fabs(dx)) : 1e30;
+        double tMaxY = dy != 0 ? ((stepY > 0 ? y + 1 - a.y : a.y - y) / std::fabs(dy)) : 1e30;
+        const double tDeltaX = dx != 0 ? 1 / std::fabs(dx) : 1e30;
+        const double tDeltaY = dy != 0 ? 1 / std::fabs(dy) : 1e30;
+        set(x, y);
+        // Exactly one step per cell boundary crossed, so the walk always ends
+        // in the end point's cell.
+        int stepsX = std::abs(xEnd - x), stepsY = std::abs(yEnd - y);
+        while (stepsX + stepsY > 0) {
+            if (stepsY == 0 || (stepsX > 0 && tMaxX < tMaxY)) {
+                tMaxX += tDeltaX;
+                x += stepX;
+                --stepsX;
+            } else {
+                tMaxY += tDeltaY;
+                y += stepY;
+                --stepsY;
+            }
+            set(x, y);
+        }
+    }
+}
+
+// Lengthens both ends of a line a little, so that a border meets the border
+// or coast it ends on; what runs on past it is swallowed by the areas.
+std::vector<MapPoint> overshoot(std::vector<MapPoint> path, double by) {
+    auto extend = [by](MapPoint end, MapPoint before) {
+        const double dx = end.x - before.x, dy = end.y - before.y;
+        const double len = std::hypot(dx, dy);
+        if (len < 1e-9) return end;
+        return MapPoint{end.x + dx / len * by, end.y + dy / len * by};
+    };
+    const size_t n = path.size();
+    path.insert(path.begin(), extend(path[0], path[1]));
+    path.push_back(extend(path[n], path[n - 1]));
+    return path;
+}
+
+// A steady hand: the line is cut into short pieces that swing gently to
+// either side, the ends staying where they were put.
+std::vector<MapPoint> wobble(const std::vector<MapPoint>& path, double amplitude, int seed) {
+    if (amplitude <= 0) return path;
+    std::vector<MapPoint> out;
+    double travelled = 0;
+    const double phase1 = seed * 1.7, phase2 = seed * 0.61 + 2.0;
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        const MapPoint a = path[i], b = path[i + 1];
+        const double len = std::hypot(b.x - a.x, b.y - a.y);
+        const int pieces = std::max(1, static_cast<int>(len / 3.0));
+        const double nx = len > 0 ? -(b.y - a.y) / len : 0, ny = len > 0 ? (b.x - a.x) / len : 0;
+        for (int k = 0; k < pieces; ++k) {
+            const double t = static_cast<double>(k) / pieces;
+            const double s = travelled + t * len;
+            // Fade the swing out towards each vertex so junctions stay put.
+            const double fade = std::min(1.0, std::min(t, 1 - t) * len / 6.0);
+            const double w =
+                amplitude * fade * (0.7 * std::sin(s * 0.21 + phase1) + 0.3 * std::sin(s * 0.53 + phase2));
+            out.push_back({a.x + t * (b.x - a.x) + nx * w, a.y + t * (b.y - a.y) + ny * w});
+        }
+        travelled += len;
+    }
+    out.push_back(path.back());
+    return out;
+}
+
+std::vector<MapPoint> project(const Warp& warp, const std::vector<MapPoint>& lonLat) {
+    std::vector<MapPoint> out;
+    out.reserve(lonLat.size());
+    for (const MapPoint& p : lonLat) out.push_back(warpPoint(warp, p.x, p.y));
+    return out;
+}
+
+bool touchesPicture(const std::vector<MapPoint>& ring) {
+    for (const MapPoint& p : ring) {
+        if (p.x > -20 && p.y > -20 && p.x < mapWidth + 20 && p.y < mapHeight + 20) return true;
+    }
+    return false;
+}
+
+// Labels the 4-connected components of pixels for which `member` holds.
+template <typename Member>
+int components(const Member& member, std::vector<int>& comp) {
+    comp.assign(mapWidth * mapHeight, -1);
+    int count = 0;
+    std::vector<int> stack;
+    for (int start = 0; start < mapWidth * mapHeight; ++start) {
+        if (comp[static_cast<size_t>(start)] >= 0 || !member(start % mapWidth, start / mapWidth)) continue;
+        comp[static_cast<size_t>(start)] = count;
+        stack.push_back(start);
+        while (!stack.empty()) {
+            const int p = stack.back();
+            stack.pop_back();
+            const int x = p % mapWidth, y = p / mapWidth;
+            const int nb[4][2] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
+            for (const auto& q : nb) {
+                if (q[0] < 0 || q[1] < 0 || q[0] >= mapWidth || q[1] >= mapHeight) continue;
+                const size_t qi = index(q[0], q[1]);
+                if (comp[qi] >= 0 || !member(q[0], q[1])) continue;
+                comp[qi] = count;
+                stack.push_back(static_cast<int>(qi));
+            }
+        }
+        ++count;
+    }
+    return count;
+}
+
+// Hands every pixel for which `open` holds and whose area is `unset` the area
+// of the nearest pixel that has one, spreading through open pixels only.
+template <typename Open>
+void spread(Grid& grid, const Open& open, int unset) {
+    std::deque<int> queue;
+    for (int p = 0; p < mapWidth * mapHeight; ++p) {
+        if (grid.area[static_cast<size_t>(p)] != unset && open(p % mapWidth, p / mapWidth))
+            queue.push_back(p);
+    }
+    while (!queue.empty()) {
+        const int p = queue.front();
+        queue.pop_front();
+        const int x = p % mapWidth, y = p / mapWidth;
+        const int nb[4][2] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
+        for (const auto& q : nb) {
+            if (!grid.inside(q[0], q[1])) continue;
+            if (grid.at(q[0], q[1]) != unset || !open(q[0], q[1])) continue;
+            grid.at(q[0], q[1]) = grid.area[static_cast<size_t>(p)];
+            queue.push_back(static_cast<int>(index(q[0], q[1])));
+        }
+    }
+}
+
+bool isLand(int area) {
+    return area == unsetLand || (area >= 1 && area < lakeBase) || area == isletArea;
+}
+
+}  // namespace
+
+bool insideMapFrame(int x, int y) {
+    if (x < 0 || y < 0 || x >= mapWidth || y >= mapHeight) return false;
+    // The frame's corner arcs have radius 30 about these centres.
+    const int cx = x < 30 ? 30 : x > mapWidth - 30 ? mapWidth - 30 : x;
+    const int cy = y < 30 ? 30 : y > mapHeight - 30 ? mapHeight - 30 : y;
+    const double d = std::hypot(x - cx, y - cy);
+    return d <= 31.0;
+}
+
+bool drawMap(const std::string& artDir, MapPixels& pixels, std::string& notes, std::string& error) {
+    MapArt art;
+    if (!readMapArt(artDir + "/counties.txt", art, error)) return false;
+    std::vector<GeoBlock> coast, lakes, borders;
+    if (!readGeoFile(artDir + "/geo/coast.txt", coast, error) ||
+        !readGeoFile(artDir + "/geo/lakes.txt", lakes, error) ||
+        !readGeoFile(artDir + "/geo/borders.txt", borders, error)) {
+        return false;
+    }
+    Warp warp;
+    if (!fitWarp(art.controls, art.stiffness, warp, error)) return false;
+
+    Grid grid;
+    // Land, then the lakes cut out of it, then the islands in the lakes.
+    for (const GeoBlock& block : coast) {
+        if (block.type != "land" || block.areaKm2 < art.minIslandKm2) continue;
+        const std::vector<MapPoint> ring = project(warp, block.points);
+        if (!touchesPicture(ring)) continue;
+        fillRing(ring, [&](int x, int y) { grid.at(x, y) = unsetLand; });
+    }
+    auto thick = [&](const std::vector<MapPoint>& path, int value) {
+        tracePath(path, [&](int x, int y) {
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (grid.inside(x + dx, y + dy)) grid.at(x + dx, y + dy) = value;
+                }
+            }
+        });
+    };
+    for (const auto& bridge : art.bridges) thick(bridge, unsetLand);
+    int lakeCount = 0;
+    for (const GeoBlock& block : lakes) {
+        if (block.type != "lake" || block.areaKm2 < art.minLakeKm2) continue;
+        if (std::find(art.droppedLakes.begin(), art.droppedLakes.end(), block.name) !=
+            art.droppedLakes.end()) {
+            continue;
+        }
+        const std::vector<MapPoint> ring = project(warp, block.points);
+        const int lake = lakeBase + lakeCount++;
+        fillRing(ring, [&](int x, int y) { grid.at(x, y) = lake; });
+    }
+    for (const GeoBlock& block : lakes) {
+        if (block.type != "island-in-lake" || block.areaKm2 < art.minIslandKm2) continue;
+        fillRing(project(warp, block.points), [&](int x, int y) { grid.at(x, y) = unsetLand; });
+    }
+    for (const auto& channel : art.channels) {
+        // A channel takes the water it starts in.
+        const int x0 = static_cast<int>(channel[0].x), y0 = static_cast<int>(channel[0].y);
+        const int water = grid.inside(x0, y0) ? grid.at(x0, y0) : seaArea;
+        thick(channel, isLand(water) ? seaArea : water);
+    }
+
+    // Borders on land only: national ones from the geography, the counties' own.
+    auto raiseWall = [&](const std::vector<MapPoint>& path) {
+        tracePath(overshoot(path, 4.0), [&](int x, int y) {
+            if (grid.inside(x, y) && grid.at(x, y) == unsetLand) grid.wall[index(x, y)] = 1;
+        });
+    };
+    for (const GeoBlock& block : borders) raiseWall(project(warp, block.points));
+    for (size_t i = 0; i < art.borders.size(); ++i) {
+        raiseWall(wobble(art.borders[i], art.borderWobble, static_cast<int>(i) + 1));
+    }
+
+    // Areas of land between the walls take the region of the seed inside them.
+    std::map<std::string, int> regionIds;
+    std::vector<std::string> regionNames = {""};
+    for (const MapSeed& seed : art.seeds) {
+        if (seed.kind == SeedKind::land && !regionIds.count(seed.region)) {
+            regionIds[seed.region] = static_cast<int>(regionNames.size());
+            regionNames.push_back(seed.region);
+        }
+    }
+    std::vector<int> comp;
+    const int compCount =
+        components([&](int x, int y) { return grid.at(x, y) == unsetLand && !grid.wall[index(x, y)]; }, comp);
+    std::vector<int> compRegion(static_cast<size_t>(compCount), 0);
+    char line[200];
+    for (const MapSeed& seed : art.seeds) {
+        if (seed.kind != SeedKind::land || !grid.inside(seed.x, seed.y)) continue;
+        const int c = comp[index(seed.x, seed.y)];
+        if (c < 0) {
+            std::snprintf(line, sizeof line, "land seed %s (%d, %d) is not on open land\n",
+                          seed.region.c_str(), seed.x, seed.y);
+            notes += line;
+            continue;
+        }
+        const int id = regionIds[seed.region];
+        if (compRegion[static_cast<size_t>(c)] != 0 && compRegion[static_cast<size_t>(c)] != id) {
+            std::snprintf(line, sizeof line, "seeds of %s and %s share one area\n",
+                          regionNames[static_cast<size_t>(compRegion[static_cast<size_t>(c)])].c_str(),
+                          seed.region.c_str());
+            notes += line;
+        }
+        compRegion[static_cast<size_t>(c)] = id;
+    }
+    for (int p = 0; p < mapWidth * mapHeight; ++p) {
+        const int c = comp[static_cast<size_t>(p)];
+        if (c >= 0 && compRegion[static_cast<size_t>(c)] != 0) {
+            grid.area[static_cast<size_t>(p)] = compRegion[static_cast<size_t>(c)];
+        }
+    }
+    // Walls and unseeded scraps of land go to the nearest region; land that no
+    // region reaches is an islet of its own.
+    spread(
+        grid, [&](int x, int y) { return isLand(grid.at(x, y)); }, unsetLand);
+    for (int& a : grid.area) {
+        if (a == unsetLand) a = isletArea;
+    }
+
+    // Water cut off from its sea or lake: small pockets become the land
+    // around them, larger ones stay as lagoons of their own.
+    std::vector<int> waterSeedArea;
+    for (const MapSeed& seed : art.seeds) {
+        if (seed.kind == SeedKind::water && grid.inside(seed.x, seed.y)) {
+            waterSeedArea.push_back(grid.at(seed.x, seed.y));
+        }
+    }
+    const int waterCount = components([&](int x, int y) { return !isLand(grid.at(x, y)); }, comp);
+    std::vector<int> waterSize(static_cast<size_t>(waterCount), 0);
+    std::vector<uint8_t> waterSeeded(static_cast<size_t>(waterCount), 0);
+    std::vector<uint8_t> wasSea(static_cast<size_t>(waterCount), 0);
+    for (int p = 0; p < mapWidth * mapHeight; ++p) {
+        const int c = comp[static_cast<size_t>(p)];
+        if (c < 0) continue;
+        ++waterSize[static_cast<size_t>(c)];
+        if (grid.area[static_cast<size_t>(p)] == seaArea) wasSea[static_cast<size_t>(c)] = 1;
+    }
+    for (const MapSeed& seed : art.seeds) {
+        if (seed.kind == SeedKind::water && grid.inside(seed.x, seed.y) && comp[index(seed.x, seed.y)] >= 0) {
+            waterSeeded[static_cast<size_t>(comp[index(seed.x, seed.y)])] = 1;
+        }
+    }
+    constexpr int pocketLimit = 40;
+    for (int p = 0; p < mapWidth * mapHeight; ++p) {
+        const int c = comp[static_cast<size_t>(p)];
+        if (c < 0 || waterSeeded[static_cast<size_t>(c)]) continue;
+        if (waterSize[static_cast<size_t>(c)] <= pocketLimit)
+            grid.area[static_cast<size_t>(p)] = unsetLand;
+        else
+            grid.area[static_cast<size_t>(p)] = lagoonBase + c;
+    }
+    std::vector<uint8_t> noted(static_cast<size_t>(waterCount), 0);
+    for (int p = 0; p < mapWidth * mapHeight; ++p) {
+        const int c = comp[static_cast<size_t>(p)];
+        if (c < 0 || waterSeeded[static_cast<size_t>(c)] ||
+            waterSize[static_cast<size_t>(c)] <= pocketLimit || noted[static_cast<size_t>(c)]) {
+            continue;
+        }
+        noted[static_cast<size_t>(c)] = 1;
+        if (wasSea[static_cast<size_t>(c)]) {
+            std::snprintf(line, sizeof line,
+                          "%d pixels of water at (%d, %d) are cut off from every water seed\n",
+                          waterSize[static_cast<size_t>(c)], p % mapWidth, p / mapWidth);
+            notes += line;
+        }
+    }
+    spread(
+        grid, [&](int x, int y) { return isLand(grid.at(x, y)); }, unsetLand);
+
+    for (int y = 0; y < mapHeight; ++y) {
+        for (int x = 0; x < mapWidth; ++x) {
+            if (!insideMapFrame(x, y)) grid.at(x, y) = outsideFrame;
+        }
+    }
+    pixels.assign(mapWidth * mapHeight, 0);
+    for (int y = 0; y < mapHeight; ++y) {
+        for (int x = 0; x < mapWidth; ++x) {
+            const int a = grid.at(x, y);
+            if (a == outsideFrame) continue;
+            const bool edge =
+                (x + 1 < mapWidth && grid.at(x + 1, y) != a && grid.at(x + 1, y) != outsideFrame) ||
+                (y + 1 < mapHeight && grid.at(x, y + 1) != a && grid.at(x, y + 1) != outsideFrame);
+            if (edge)
+                pixels[index(x, y)] = outline;
+            else if (a == isletArea)
+                pixels[index(x, y)] = static_cast<uint8_t>(art.islandColour);
+        }
+    }
+
+    // Each seed must fill its own area; what no fill reaches and is too small
+    // to matter joins the outline.
+    std::vector<int> fillOf(mapWidth * mapHeight, -1);
+    std::vector<int> stack;
+    for (size_t s = 0; s < art.seeds.size(); ++s) {
+        const MapSeed& seed = art.seeds[s];
+        if (!grid.inside(seed.x, seed.y) || pixels[index(seed.x, seed.y)] == outline) {
+            std::snprintf(line, sizeof line, "seed %s (%d, %d) lies on the outline\n", seed.region.c_str(),
+                          seed.x, seed.y);
+            notes += line;
+            continue;
+        }
+        const int other = fillOf[index(seed.x, seed.y)];
+        if (other >= 0) {
+            const MapSeed& o = art.seeds[static_cast<size_t>(other)];
+            if (o.region != seed.region) {
+                std::snprintf(line, sizeof line, "seed %s (%d, %d) fills the area of %s\n",
+                              seed.region.c_str(), seed.x, seed.y, o.region.c_str());
+                notes += line;
+            }
+            continue;
+        }
+        stack.push_back(static_cast<int>(index(seed.x, seed.y)));
+        fillOf[index(seed.x, seed.y)] = static_cast<int>(s);
+        while (!stack.empty()) {
+            const int p = stack.back();
+            stack.pop_back();
+            const int x = p % mapWidth, y = p / mapWidth;
+            const int nb[4][2] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
+            for (const auto& q : nb) {
+                if (!grid.inside(q[0], q[1]) || !insideMapFrame(q[0], q[1])) continue;
+                const size_t qi = index(q[0], q[1]);
+                if (fillOf[qi] >= 0 || pixels[qi] == outline) continue;
+                fillOf[qi] = static_cast<int>(s);
+                stack.push_back(static_cast<int>(qi));
+            }
+        }
+    }
+    const int leftCount = components(
+        [&](int x, int y) {
+            const size_t i = index(x, y);
+            return insideMapFrame(x, y) && pixels[i] == 0 && fillOf[i] < 0 && grid.at(x, y) != outsideFrame;
+        },
+        comp);
+    std::vector<int> leftSize(static_cast<size_t>(leftCount), 0);
+    for (int c : comp) {
+        if (c >= 0) ++leftSize[static_cast<size_t>(c)];
+    }
+    std::vector<uint8_t> reported(static_cast<size_t>(leftCount), 0);
+    for (int p = 0; p < mapWidth * mapHeight; ++p) {
+        const int c = comp[static_cast<size_t>(p)];
+        if (c < 0) continue;
+        if (leftSize[static_cast<size_t>(c)] <= 4) {
+            pixels[static_cast<size_t>(p)] = outline;
+        } else if (isLand(grid.area[static_cast<size_t>(p)]) && leftSize[static_cast<size_t>(c)] <= 60) {
+            // A scrap of coast that the outline has pinched off: an islet.
+            pixels[static_cast<size_t>(p)] = static_cast<uint8_t>(art.islandColour);
+        } else if (!reported[static_cast<size_t>(c)] && isLand(grid.area[static_cast<size_t>(p)])) {
+            std::snprintf(line, sizeof line, "no fill reaches %d pixels of land about (%d, %d)\n",
+                          leftSize[static_cast<size_t>(c)], p % mapWidth, p / mapWidth);
+            notes += line;
+            reported[static_cast<size_t>(c)] = 1;
+        }
+    }
+    return true;
+}

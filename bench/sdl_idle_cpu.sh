@@ -7,13 +7,13 @@
 #
 #   bench/sdl_idle_cpu.sh [BUILD_DIR] [SECONDS]
 #
-# BUILD_DIR defaults to build/ and must hold bench/sdl_idle/sdl_idle (and
-# sirvetu, for the run of the real game). Needs xvfb-run; the real game is
+# BUILD_DIR defaults to $BUILD, else build/, and must hold
+# bench/sdl_idle/sdl_idle (and sirvetu, for the run of the real game). Needs xvfb-run; the real game is
 # only measured when xdotool is there to take it past the title.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$here/build}" && pwd)
+build=$(cd "${1:-${BUILD:-$here/build}}" && pwd)
 seconds=${2:-10}
 idle=$build/bench/sdl_idle/sdl_idle
 game=$build/sirvetu

@@ -2,17 +2,18 @@
 # A picture of the SDL window as the X server shows it, to look at by eye:
 # whole-pixel scaling without blur, the letterbox, the mouse cursor drawn
 # over the picture. Runs the idle bench's menu screen on a virtual X server
-# and writes two PNGs: a window at scale 2 and full screen (under a window
-# manager when openbox is there, else full screen cannot take effect).
+# and writes two PNGs into OUT_DIR (default BUILD_DIR/shots): a window at
+# scale 2, and full screen (under a window manager when openbox is there,
+# else full screen cannot take effect).
 #
-#   bench/sdl_window_shot.sh [BUILD_DIR] [OUT_DIR]
+#   bench/sdl_window_shot.sh [BUILD_DIR] [OUT_DIR]    (BUILD_DIR: $BUILD, else build/)
 #
 # Needs Xvfb, xdotool and python3.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$here/build}" && pwd)
-out=${2:-.}
+build=$(cd "${1:-${BUILD:-$here/build}}" && pwd)
+out=${2:-$build/shots}
 idle=$build/bench/sdl_idle/sdl_idle
 for tool in Xvfb xdotool python3; do
     command -v "$tool" > /dev/null || { echo "needs $tool"; exit 1; }

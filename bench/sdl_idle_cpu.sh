@@ -8,8 +8,9 @@
 #   bench/sdl_idle_cpu.sh [BUILD_DIR] [SECONDS]
 #
 # BUILD_DIR defaults to $BUILD, else build/, and must hold
-# bench/sdl_idle/sdl_idle (and sirvetu, for the run of the real game). Needs xvfb-run; the real game is
-# only measured when xdotool is there to take it past the title.
+# bench/sdl_idle/sdl_idle (and sirvetu, for the run of the real game).
+# Needs xvfb-run; the real game is only measured when xdotool is there to
+# take it past the title.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)

@@ -61,6 +61,7 @@ struct MapArt {
     double minLakeKm2 = 10;
     std::vector<std::string> droppedLakes;
     double minIslandKm2 = 2;
+    double coastTolerance = 0;  // pixels
 };
 
 bool readMapArt(const std::string& path, MapArt& art, std::string& error);

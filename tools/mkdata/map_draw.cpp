@@ -135,11 +135,48 @@ std::vector<MapPoint> wobble(const std::vector<MapPoint>& path, double amplitude
     return out;
 }
 
-std::vector<MapPoint> project(const Warp& warp, const std::vector<MapPoint>& lonLat) {
+// Douglas-Peucker: drops the points that stray less than `tolerance` from
+// the line through their neighbours, so the coast is drawn, not traced.
+void simplify(const std::vector<MapPoint>& in, size_t first, size_t last, double tolerance,
+              std::vector<uint8_t>& keep) {
+    if (last <= first + 1) return;
+    const MapPoint a = in[first], b = in[last];
+    const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+    double worst = -1;
+    size_t worstAt = first;
+    for (size_t i = first + 1; i < last; ++i) {
+        const double d = len > 1e-9 ? std::fabs((in[i].x - a.x) * dy - (in[i].y - a.y) * dx) / len
+                                    : std::hypot(in[i].x - a.x, in[i].y - a.y);
+        if (d > worst) worst = d, worstAt = i;
+    }
+    if (worst <= tolerance) return;
+    keep[worstAt] = 1;
+    simplify(in, first, worstAt, tolerance, keep);
+    simplify(in, worstAt, last, tolerance, keep);
+}
+
+std::vector<MapPoint> project(const Warp& warp, const std::vector<MapPoint>& lonLat, double tolerance = 0) {
     std::vector<MapPoint> out;
     out.reserve(lonLat.size());
     for (const MapPoint& p : lonLat) out.push_back(warpPoint(warp, p.x, p.y));
-    return out;
+    if (tolerance <= 0 || out.size() < 4) return out;
+    std::vector<uint8_t> keep(out.size(), 0);
+    keep.front() = keep.back() = 1;
+    // A closed ring is split at its far point so both halves keep their shape.
+    size_t far = 0;
+    double farDist = -1;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const double d = std::hypot(out[i].x - out[0].x, out[i].y - out[0].y);
+        if (d > farDist) farDist = d, far = i;
+    }
+    keep[far] = 1;
+    simplify(out, 0, far, tolerance, keep);
+    simplify(out, far, out.size() - 1, tolerance, keep);
+    std::vector<MapPoint> kept;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (keep[i]) kept.push_back(out[i]);
+    }
+    return kept;
 }
 
 bool touchesPicture(const std::vector<MapPoint>& ring) {
@@ -231,7 +268,7 @@ bool drawMap(const std::string& artDir, MapPixels& pixels, std::string& notes, s
     // Land, then the lakes cut out of it, then the islands in the lakes.
     for (const GeoBlock& block : coast) {
         if (block.type != "land" || block.areaKm2 < art.minIslandKm2) continue;
-        const std::vector<MapPoint> ring = project(warp, block.points);
+        const std::vector<MapPoint> ring = project(warp, block.points, art.coastTolerance);
         if (!touchesPicture(ring)) continue;
         fillRing(ring, [&](int x, int y) { grid.at(x, y) = unsetLand; });
     }
@@ -252,7 +289,7 @@ bool drawMap(const std::string& artDir, MapPixels& pixels, std::string& notes, s
             art.droppedLakes.end()) {
             continue;
         }
-        const std::vector<MapPoint> ring = project(warp, block.points);
+        const std::vector<MapPoint> ring = project(warp, block.points, art.coastTolerance);
         const int lake = lakeBase + lakeCount++;
         fillRing(ring, [&](int x, int y) { grid.at(x, y) = lake; });
     }
@@ -374,6 +411,36 @@ bool drawMap(const std::string& artDir, MapPixels& pixels, std::string& notes, s
     spread(
         grid, [&](int x, int y) { return isLand(grid.at(x, y)); }, unsetLand);
 
+    // Spurs, tails and specks one pixel thin would come out as solid
+    // outline: they go to the area around them.
+    for (int pass = 0; pass < 3; ++pass) {
+        std::vector<int> next = grid.area;
+        for (int y = 0; y < mapHeight; ++y) {
+            for (int x = 0; x < mapWidth; ++x) {
+                const int a = grid.at(x, y);
+                int same = 0;
+                std::map<int, int> others;
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        if ((dx == 0 && dy == 0) || !grid.inside(x + dx, y + dy)) continue;
+                        const int b = grid.at(x + dx, y + dy);
+                        if (b == a)
+                            ++same;
+                        else
+                            ++others[b];
+                    }
+                }
+                if (same > 2 || others.empty()) continue;
+                int best = a, bestCount = 0;
+                for (const auto& [b, count] : others) {
+                    if (count > bestCount) best = b, bestCount = count;
+                }
+                next[index(x, y)] = best;
+            }
+        }
+        grid.area = next;
+    }
+
     for (int y = 0; y < mapHeight; ++y) {
         for (int x = 0; x < mapWidth; ++x) {
             if (!insideMapFrame(x, y)) grid.at(x, y) = outsideFrame;
@@ -451,11 +518,27 @@ bool drawMap(const std::string& artDir, MapPixels& pixels, std::string& notes, s
         } else if (isLand(grid.area[static_cast<size_t>(p)]) && leftSize[static_cast<size_t>(c)] <= 60) {
             // A scrap of coast that the outline has pinched off: an islet.
             pixels[static_cast<size_t>(p)] = static_cast<uint8_t>(art.islandColour);
-        } else if (!reported[static_cast<size_t>(c)] && isLand(grid.area[static_cast<size_t>(p)])) {
+        } else if (!isLand(grid.area[static_cast<size_t>(p)])) {
+            // Lakes that no fill reaches carry the waves of the filled ones.
+            static const uint8_t waves[8] = {0x70, 0x88, 0x07, 0x00, 0x70, 0x88, 0x07, 0x00};
+            const int sx = p % mapWidth + 20, sy = p / mapWidth + 20;
+            if ((waves[sy % 8] >> (7 - sx % 8)) & 1) pixels[static_cast<size_t>(p)] = 1;
+        } else if (!reported[static_cast<size_t>(c)]) {
             std::snprintf(line, sizeof line, "no fill reaches %d pixels of land about (%d, %d)\n",
                           leftSize[static_cast<size_t>(c)], p % mapWidth, p / mapWidth);
             notes += line;
             reported[static_cast<size_t>(c)] = 1;
+        }
+    }
+    // What is left of outline clots: the pixel in the middle of a solid 3 x 3
+    // block is shut in anyway, so it takes the islets' colour.
+    for (int y = 1; y + 1 < mapHeight; ++y) {
+        for (int x = 1; x + 1 < mapWidth; ++x) {
+            bool solid = true;
+            for (int dy = -1; dy <= 1 && solid; ++dy) {
+                for (int dx = -1; dx <= 1 && solid; ++dx) solid = pixels[index(x + dx, y + dy)] == outline;
+            }
+            if (solid) pixels[index(x, y)] = static_cast<uint8_t>(art.islandColour);
         }
     }
     return true;

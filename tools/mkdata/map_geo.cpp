@@ -124,6 +124,8 @@ bool readMapArt(const std::string& path, MapArt& art, std::string& error) {
             if (!(words >> art.minLakeKm2)) return fail("minlake needs a number");
         } else if (keyword == "minisland") {
             if (!(words >> art.minIslandKm2)) return fail("minisland needs a number");
+        } else if (keyword == "smoothcoast") {
+            if (!(words >> art.coastTolerance)) return fail("smoothcoast needs a number");
         } else if (keyword == "droplake") {
             std::string name;
             if (!(words >> name)) return fail("droplake needs a name");

@@ -1,0 +1,291 @@
+// The generated map, drawn by the campaign screen: every area that is
+// painted is closed and holds only its own seed, the counties hold their
+// markers and most of their boxes, the fleet's places lie on water, the
+// raids start on foreign land with loot to walk over, and the picture uses
+// the outline colour only for lines.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "assets/picture_files.h"
+#include "campaign/main_screen.h"
+#include "support/harness.h"
+
+namespace {
+
+using Pixels = std::vector<uint8_t>;
+
+constexpr int mapLeft = 20, mapTop = 20, mapRight = 519, mapBottom = 379;
+
+// Centres of the raid homes by place: Virumaa, Sakala, Ugandi and the
+// three landing places.
+constexpr struct {
+    int place;
+    Point home;
+} raidHomes[] = {{6, {504, 106}},  {13, {274, 302}}, {14, {472, 340}},
+                 {15, {506, 194}}, {16, {66, 344}},  {17, {232, 368}}};
+
+Point screenPoint(Point p) {
+    return {static_cast<int16_t>(p.x + mapLeft), static_cast<int16_t>(p.y + mapTop)};
+}
+
+size_t at(int x, int y) {
+    return static_cast<size_t>(y * screenWidth + x);
+}
+
+// The pixels a flood fill from `seed` reaches: 4-connected, up to colour 6.
+std::vector<bool> fillArea(const Pixels& p, Point seed) {
+    std::vector<bool> in(p.size(), false);
+    if (p[at(seed.x, seed.y)] == outlineColour) return in;
+    std::vector<size_t> todo = {at(seed.x, seed.y)};
+    in[todo[0]] = true;
+    while (!todo.empty()) {
+        const size_t i = todo.back();
+        todo.pop_back();
+        const int x = static_cast<int>(i % screenWidth), y = static_cast<int>(i / screenWidth);
+        const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+        for (const auto& n : next) {
+            if (n[0] < 0 || n[0] >= screenWidth || n[1] < 0 || n[1] >= screenHeight) continue;
+            const size_t j = at(n[0], n[1]);
+            if (!in[j] && p[j] != outlineColour) {
+                in[j] = true;
+                todo.push_back(j);
+            }
+        }
+    }
+    return in;
+}
+
+// Everything the campaign screen floods, grouped: seeds of one group may
+// share an area, seeds of different groups never.
+struct SeedGroup {
+    std::string name;
+    std::vector<Point> seeds;
+    bool onMap;  // must stay inside the map frame
+};
+
+std::vector<SeedGroup> seedGroups() {
+    std::vector<SeedGroup> groups;
+    for (int c = 1; c <= countyCount; ++c) {
+        SeedGroup g{std::string("county ") + countyNames[c], {screenPoint(countyFillPoint[c])}, true};
+        if (c == 1) g.seeds.push_back({90, 130});
+        groups.push_back(g);
+    }
+    groups.push_back({"Order land 15", {{30, 370}}, true});
+    groups.push_back({"Order land 16", {{230, 370}}, true});
+    groups.push_back({"Russia", {{510, 250}, {510, 40}}, true});
+    groups.push_back({"water", {{120, 377}, {510, 300}, {345, 250}, {460, 140}}, true});
+    groups.push_back({"background", {{0, 0}}, false});
+    groups.push_back({"map frame band", {{17, 50}}, false});
+    groups.push_back({"status frame band", {{17, 430}}, false});
+    groups.push_back({"free swatch", {{540, 385}}, false});
+    groups.push_back({"Order swatch", {{540, 415}}, false});
+    groups.push_back({"Russia swatch", {{540, 445}}, false});
+    return groups;
+}
+
+class MapTest : public HeadlessTest {
+protected:
+    CampaignState state{};
+    Pixels screen;
+    std::vector<bool> water, foreign, anyCounty;
+    std::vector<std::vector<bool>> county;  // 1..14
+
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        newGame(state);
+        for (int c = 1; c <= countyCount; ++c) state.counties[c].hasFortress = 0;
+        mainScreen();
+        for (int c = 1; c <= countyCount; ++c) paintCounty(state, c, paintFree);
+        screen.assign(framebuffer(), framebuffer() + screenWidth * screenHeight);
+
+        water = unionOf({{120, 377}, {510, 300}, {345, 250}, {460, 140}});
+        foreign = unionOf({{30, 370}, {230, 370}, {510, 250}, {510, 40}});
+        county.assign(countyCount + 1, {});
+        anyCounty.assign(screen.size(), false);
+        for (int c = 1; c <= countyCount; ++c) {
+            county[c] = fillArea(screen, screenPoint(countyFillPoint[c]));
+            if (c == 1) county[c] = orOf(county[c], fillArea(screen, {90, 130}));
+            anyCounty = orOf(anyCounty, county[c]);
+        }
+    }
+
+    std::vector<bool> unionOf(std::initializer_list<Point> seeds) const {
+        std::vector<bool> in(screen.size(), false);
+        for (Point s : seeds) in = orOf(in, fillArea(screen, s));
+        return in;
+    }
+    static std::vector<bool> orOf(std::vector<bool> a, const std::vector<bool>& b) {
+        for (size_t i = 0; i < a.size(); ++i) a[i] = a[i] || b[i];
+        return a;
+    }
+
+    // Share of the w x h box at (x, y) that lies in `area`, 0..1.
+    static double share(const std::vector<bool>& area, int x, int y, int w, int h) {
+        int in = 0;
+        for (int row = y; row < y + h; ++row) {
+            for (int col = x; col < x + w; ++col) in += area[at(col, row)];
+        }
+        return static_cast<double>(in) / (w * h);
+    }
+};
+
+}  // namespace
+
+TEST_F(MapTest, EverySeedFillsAClosedAreaOfItsOwn) {
+    const std::vector<SeedGroup> groups = seedGroups();
+    for (size_t g = 0; g < groups.size(); ++g) {
+        for (Point s : groups[g].seeds) {
+            const std::string what =
+                groups[g].name + " seed " + std::to_string(s.x) + "," + std::to_string(s.y);
+            ASSERT_NE(screen[at(s.x, s.y)], outlineColour) << what;
+            const std::vector<bool> area = fillArea(screen, s);
+            for (size_t h = 0; h < groups.size(); ++h) {
+                if (h == g) continue;
+                for (Point o : groups[h].seeds) {
+                    EXPECT_FALSE(area[at(o.x, o.y)]) << what << " reaches " << groups[h].name;
+                }
+            }
+            if (!groups[g].onMap) continue;
+            int outside = 0, size = 0;
+            for (size_t i = 0; i < area.size(); ++i) {
+                if (!area[i]) continue;
+                ++size;
+                const int x = static_cast<int>(i % screenWidth), y = static_cast<int>(i / screenWidth);
+                outside += x < mapLeft || x > mapRight || y < mapTop || y > mapBottom;
+            }
+            EXPECT_EQ(outside, 0) << what << " leaks out of the map frame";
+            EXPECT_GT(size, 150) << what;
+        }
+    }
+}
+
+TEST_F(MapTest, CountiesHoldTheirMarkersAndMostOfTheirBoxes) {
+    for (int c = 1; c <= countyCount; ++c) {
+        const std::string name = countyNames[c];
+        const Point army = screenPoint(armyMarkerPos[c]);
+        EXPECT_GE(share(county[c], army.x, army.y, 30, 25), 0.75) << name << " army marker";
+        if (fortressSite[c] == 1) {
+            const Point fort = screenPoint(fortressMarkerPos[c]);
+            EXPECT_EQ(share(county[c], fort.x, fort.y, 30, 25), 1.0) << name << " fortress marker";
+        }
+        // Hit boxes reach over the sea and into the neighbours; of the land
+        // in the box, the county itself must hold the most.
+        const Box b = countyHitBox[c];
+        int land = 0, own = 0;
+        for (int y = b.top + mapTop; y <= b.bottom + mapTop; ++y) {
+            for (int x = b.left + mapLeft; x <= b.right + mapLeft; ++x) {
+                land += anyCounty[at(x, y)] || foreign[at(x, y)];
+                own += county[c][at(x, y)];
+            }
+        }
+        EXPECT_GT(own * 2, land) << name << " hit box: " << own << " of " << land << " land pixels";
+    }
+}
+
+TEST_F(MapTest, TheFleetsPlacesLieOnWater) {
+    for (int p = 1; p <= placeCount; ++p) {
+        const Point sea = seaPositions[p];
+        if (sea.x == 0) continue;
+        // The ship picture, 32 x 26, stands at (x + 17, y + 18).
+        const double wet = share(water, sea.x + 17, sea.y + 18, 32, 26);
+        EXPECT_GE(wet, 0.8) << "sea position " << p;
+        EXPECT_TRUE(water[at(sea.x + 33, sea.y + 31)]) << "middle of sea position " << p;
+    }
+}
+
+TEST_F(MapTest, RaidsStartOnForeignLandWithLootToWalkOver) {
+    for (const auto& r : raidHomes) {
+        const std::string what = "raid home of place " + std::to_string(r.place);
+        const int hx = r.home.x, hy = r.home.y;
+        int inside = 0, outline = 0;
+        for (int y = hy - 10; y <= hy + 9; ++y) {
+            for (int x = hx - 10; x <= hx + 9; ++x) {
+                inside += foreign[at(x, y)];
+                outline += screen[at(x, y)] == outlineColour;
+            }
+        }
+        EXPECT_EQ(inside, 400) << what;
+        EXPECT_EQ(outline, 0) << what;
+
+        // Walk the marker everywhere the raid's border test lets it go and
+        // count the dots its test lines pass over.
+        std::vector<bool> seen(screen.size(), false), loot(screen.size(), false);
+        std::vector<Point> todo = {{static_cast<int16_t>(hx), static_cast<int16_t>(hy)}};
+        seen[at(hx, hy)] = true;
+        int dots = 0;
+        while (!todo.empty() && todo.size() < 100000) {
+            const Point c = todo.back();
+            todo.pop_back();
+            const int steps[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
+            for (const auto& s : steps) {
+                std::vector<size_t> testLine;
+                for (int k = -10; k <= 9; ++k) {
+                    const int x = s[0] != 0 ? c.x + 10 * s[0] : c.x + k;
+                    const int y = s[1] != 0 ? c.y + 10 * s[1] : c.y + k;
+                    if (x < 0 || y < 0 || x >= screenWidth || y >= screenHeight) continue;
+                    testLine.push_back(at(x, y));
+                }
+                bool blocked = false;
+                for (size_t i : testLine) blocked = blocked || screen[i] == outlineColour;
+                if (blocked) continue;
+                for (size_t i : testLine) {
+                    if ((screen[i] == 12 || screen[i] == 14) && !loot[i]) {
+                        loot[i] = true;
+                        ++dots;
+                    }
+                }
+                const int nx = c.x + s[0], ny = c.y + s[1];
+                if (!seen[at(nx, ny)]) {
+                    seen[at(nx, ny)] = true;
+                    todo.push_back({static_cast<int16_t>(nx), static_cast<int16_t>(ny)});
+                }
+            }
+        }
+        EXPECT_GE(dots, 300) << what;
+    }
+}
+
+TEST_F(MapTest, ThePictureKeepsItsColoursToItsPurposes) {
+    // The bare picture: no loot colours, the outline colour only in lines,
+    // and every pixel that no fill will reach is a lake with waves or an islet.
+    clearDevice();
+    PictureBuffer unused;
+    loadSprite(mapLeft, mapTop, "eesti1.spr", unused, spriteDraw);
+    loadSprite(mapLeft, 270, "eesti2.spr", unused, spriteDraw);
+    const Pixels bare(framebuffer(), framebuffer() + screenWidth * screenHeight);
+    int loot = 0, blobs = 0;
+    for (int y = mapTop; y <= mapBottom; ++y) {
+        for (int x = mapLeft; x <= mapRight; ++x) {
+            loot += bare[at(x, y)] == 12 || bare[at(x, y)] == 14;
+            if (x + 2 > mapRight || y + 2 > mapBottom) continue;
+            bool solid = true;
+            for (int dy = 0; dy < 3; ++dy) {
+                for (int dx = 0; dx < 3; ++dx) solid = solid && bare[at(x + dx, y + dy)] == outlineColour;
+            }
+            blobs += solid;
+        }
+    }
+    EXPECT_EQ(loot, 0);
+    EXPECT_EQ(blobs, 0) << "3 x 3 blocks of the outline colour";
+
+    std::vector<bool> reached(screen.size(), false);
+    for (const SeedGroup& g : seedGroups()) {
+        for (Point s : g.seeds) reached = orOf(reached, fillArea(screen, s));
+    }
+    int bad = 0;
+    for (int y = mapTop; y <= mapBottom; ++y) {
+        for (int x = mapLeft; x <= mapRight; ++x) {
+            const size_t i = at(x, y);
+            if (reached[i] || screen[i] == outlineColour) continue;
+            // Unreached: waves (colour 1 on the pattern's bits, 0 elsewhere)
+            // or an islet's own colour.
+            const uint8_t c = bare[i];
+            const bool wave = (waterPattern[y % 8] >> (7 - x % 8)) & 1;
+            const bool lake = c == (wave ? 1 : 0);
+            const bool islet = c != 0 && c != 1 && c != outlineColour && c != 12 && c != 14;
+            bad += !lake && !islet;
+        }
+    }
+    EXPECT_EQ(bad, 0) << "pixels no fill reaches that are neither lake nor islet";
+}

@@ -7,7 +7,7 @@ ARGS       ?=
 FUZZ_SECONDS ?= 60
 
 PACKAGES      = cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev hershey-fonts-data
-TEST_PACKAGES = xvfb xauth
+BENCH_PACKAGES = xvfb xauth xdotool openbox
 FUZZ_PACKAGES = clang libclang-rt-dev
 
 .PHONY: all deps build run test test-fast test-sanitize bench fuzz format clean
@@ -27,7 +27,6 @@ run: build
 test: test-fast test-sanitize
 
 test-fast: build
-	@tools/install-deps.sh $(TEST_PACKAGES)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
@@ -36,7 +35,7 @@ test-sanitize: deps
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 bench: build
-	@tools/install-deps.sh $(TEST_PACKAGES)
+	@tools/install-deps.sh $(BENCH_PACKAGES)
 	$(BUILD)/bench/bench_sirvetu
 	@for b in bench/*.sh; do [ -x "$$b" ] && BUILD=$(BUILD) "$$b"; done; true
 

@@ -212,6 +212,14 @@ void strokeText(int x, int y, const std::string& text, int size, int horiz, int 
         nibX = std::max(1, static_cast<int>(std::lround(m.xScale)));
         nibY = std::max(1, static_cast<int>(std::lround(yScale)));
     }
+    // A pen three pixels wide closes up the small letters into blots; they
+    // are drawn bold instead, with a pen one pixel wide doubled across.
+    const int thickness = getLineThickness();
+    const bool boldInstead = thickness == ThickWidth && nibX == 0 && nibY == 0;
+    if (boldInstead) {
+        setLineStyle(SolidLn, 0, NormWidth);
+        nibX = 1;
+    }
     const double bandScale = static_cast<double>(m.height - nibY) / (font.bandBottom - font.bandTop);
     // The nib's copies of a line step one pixel at a time, across or up, so
     // that no two of them touch only at corners and leave a chequer between.
@@ -267,4 +275,5 @@ void strokeText(int x, int y, const std::string& text, int size, int horiz, int 
         }
         if (inStroke && !drawn) stroke(lastX, lastY, lastX, lastY);
     }
+    if (boldInstead) setLineStyle(SolidLn, 0, thickness);
 }

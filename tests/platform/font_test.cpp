@@ -167,6 +167,21 @@ TEST_F(FontTest, StrokesUseTheCurrentColourAndThickness) {
     EXPECT_GT(inkOnScreen().count, thin.count * 5 / 4);
 }
 
+TEST_F(FontTest, SmallTextUnderAThickPenIsBoldButKeepsItsBand) {
+    // The panel's labels are drawn while the frames' thick pen is still set.
+    for (int size : {1, 2, 3}) {
+        setLineStyle(SolidLn, 0, NormWidth);
+        const Ink plain = drawOnClearScreen(100, 100, cp437("Raha: Malev:"), size);
+        setLineStyle(SolidLn, 0, ThickWidth);
+        const Ink bold = drawOnClearScreen(100, 100, cp437("Raha: Malev:"), size);
+        EXPECT_GT(bold.count, plain.count) << size;
+        EXPECT_EQ(bold.minY, plain.minY) << size << ": the strokes grew upwards";
+        EXPECT_EQ(bold.maxY, plain.maxY) << size << ": the strokes grew downwards";
+        EXPECT_LE(bold.maxX, plain.maxX + 1) << size;
+        EXPECT_EQ(getLineThickness(), ThickWidth) << "the caller's pen is given back";
+    }
+}
+
 TEST_F(FontTest, EstonianLettersAreTheirBaseLetterWithMarksAbove) {
     struct Composed {
         const char* letter;

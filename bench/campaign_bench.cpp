@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_support.h"
 #include "campaign/campaign.h"
 #include "campaign/main_screen.h"
 #include "platform/graphics.h"
@@ -29,21 +30,12 @@ std::string passScript() {
 
 void BM_TenYearsOfPass(benchmark::State& bench) {
     const std::string script = passScript();
-    const std::string saveDir = (std::filesystem::temp_directory_path() / "sirvetu-campaign-bench").string();
-    std::filesystem::create_directories(saveDir);
     double virtualMs = 0;
     double realMs = 0;
     int reached = 0;
     for (auto _ : bench) {
-        stopPlatform();
-        PlatformOptions options;
-        options.dataDir = SIRVETU_DATA_DIR;
-        options.saveDir = saveDir;
-        options.headless = true;
-        options.script = script;
-        options.scriptName = "ten years";
         std::string error;
-        if (!startPlatform(options, error) || !initGraph(error)) {
+        if (!startBenchPlatform(script, error)) {
             bench.SkipWithError(error.c_str());
             return;
         }

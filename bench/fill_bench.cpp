@@ -1,29 +1,13 @@
 // The cost of the fills every map repaint is made of.
 #include <benchmark/benchmark.h>
 
-#include <string>
-
+#include "bench_support.h"
 #include "platform/graphics.h"
-#include "platform/platform.h"
 
 namespace {
 
-bool startGraphics() {
-    static bool started = [] {
-        PlatformOptions options;
-        options.headless = true;
-        options.dataDir = SIRVETU_DATA_DIR;
-        std::string error;
-        return startPlatform(options, error) && initGraph(error);
-    }();
-    return started;
-}
-
 void fullScreenFloodFill(benchmark::State& state) {
-    if (!startGraphics()) {
-        state.SkipWithError("no graphics");
-        return;
-    }
+    ensureBenchGraphics();
     clearDevice();
     int colour = 1;
     for (auto _ : state) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "assets/picture_files.h"
+#include "bench_support.h"
 #include "campaign/main_screen.h"
 #include "campaign/state.h"
 #include "platform/graphics.h"
@@ -15,16 +16,7 @@
 namespace {
 
 void startScreen() {
-    if (!graphicsActive()) {
-        PlatformOptions options;
-        options.dataDir = SIRVETU_DATA_DIR;
-        options.headless = true;
-        std::string error;
-        if (!startPlatform(options, error) || !initGraph(error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            std::exit(1);
-        }
-    }
+    ensureBenchGraphics();
     PictureBuffer picture;
     loadSprite(550, 400, "linnus.spr", picture, spriteFortress);
 }

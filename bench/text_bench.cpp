@@ -7,25 +7,14 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "bench_support.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
 
 namespace {
 
-void startGraphics() {
-    if (graphicsActive()) return;
-    PlatformOptions options;
-    options.dataDir = SIRVETU_DATA_DIR;
-    options.headless = true;
-    std::string error;
-    if (!startPlatform(options, error) || !initGraph(error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        std::exit(1);
-    }
-}
-
 void BM_HundredLinesOfSizeFourText(benchmark::State& bench) {
-    startGraphics();
+    ensureBenchGraphics();
     const std::string line = cp437("raldanud ristisõja Baltimaadele. Liiv-");
     setColor(6);
     setTextStyle(GothicFont, HorizDir, 4);

@@ -329,36 +329,58 @@ void floodFill(int x, int y, int border) {
     if (!onScreen(x, y)) return;
     border &= 15;
     if (g.pixels[y][x] == border) return;
-    // Scanline fill; the mask keeps pixels already painted (which may now hold
-    // any colour, the border's included) from being taken for new ones.
-    static std::vector<uint8_t> visited(screenWidth * screenHeight);
-    std::fill(visited.begin(), visited.end(), 0);
-    auto open = [&](int px, int py) {
-        return g.pixels[py][px] != border && !visited[py * screenWidth + px];
+    // Span fill after Heckbert: each span remembers the span it grew from, so
+    // a row is searched again only where it reaches past its parent. The mask
+    // keeps pixels already painted (which may now hold any colour, the
+    // border's included) from being taken for new ones.
+    static uint8_t visited[screenHeight][screenWidth];
+    std::memset(visited, 0, sizeof visited);
+    uint8_t rowColours[8];
+    int rowColoursFor = -1;
+    auto open = [&](int px, int py) { return g.pixels[py][px] != border && !visited[py][px]; };
+    auto paint = [&](int px, int py) {
+        if (rowColoursFor != (py & 7)) {
+            rowColoursFor = py & 7;
+            for (int i = 0; i < 8; ++i) rowColours[i] = patternPixel(i, py);
+        }
+        visited[py][px] = 1;
+        g.pixels[py][px] = rowColours[px & 7];
     };
-    std::vector<std::pair<int, int>> stack;
-    stack.reserve(1024);
-    stack.emplace_back(x, y);
+    struct Span {
+        int y, left, right, dy;  // grown from left..right on row y; search row y + dy
+    };
+    static std::vector<Span> stack;
+    stack.clear();
+    auto push = [&](int py, int left, int right, int dy) {
+        if (py + dy >= 0 && py + dy < screenHeight) stack.push_back({py, left, right, dy});
+    };
+    push(y, x, x, 1);
+    push(y + 1, x, x, -1);
     while (!stack.empty()) {
-        auto [sx, sy] = stack.back();
+        Span s = stack.back();
         stack.pop_back();
-        if (!open(sx, sy)) continue;
-        int left = sx, right = sx;
-        while (left > 0 && open(left - 1, sy)) --left;
-        while (right < screenWidth - 1 && open(right + 1, sy)) ++right;
-        for (int px = left; px <= right; ++px) {
-            visited[sy * screenWidth + px] = 1;
-            g.pixels[sy][px] = patternPixel(px, sy);
+        int row = s.y + s.dy;
+        int px = s.left;
+        while (px >= 0 && open(px, row)) paint(px--, row);
+        // When the parent's first pixel is closed here, go straight to looking
+        // for the next open pixel under the parent.
+        bool searching = px >= s.left;
+        int start = px + 1;
+        if (!searching) {
+            if (start < s.left) push(row, start, s.left - 1, -s.dy);
+            px = s.left + 1;
         }
-        for (int ny : {sy - 1, sy + 1}) {
-            if (ny < 0 || ny >= screenHeight) continue;
-            bool inRun = false;
-            for (int px = left; px <= right; ++px) {
-                bool o = open(px, ny);
-                if (o && !inRun) stack.emplace_back(px, ny);
-                inRun = o;
+        do {
+            if (!searching) {
+                while (px < screenWidth && open(px, row)) paint(px++, row);
+                push(row, start, px - 1, s.dy);
+                if (px > s.right + 1) push(row, s.right + 1, px - 1, -s.dy);
             }
-        }
+            searching = false;
+            for (++px; px <= s.right && !open(px, row); ++px) {
+            }
+            start = px;
+        } while (px <= s.right);
     }
     touch();
 }

@@ -76,6 +76,36 @@ TEST_F(GraphicsTest, FloodFillReachesExactlyTheFourConnectedRegion) {
     }
 }
 
+TEST_F(GraphicsTest, FloodFillFollowsEveryTwistOfAMaze) {
+    // Scattered border pixels make one-pixel channels, dead ends and spans
+    // that reach past their parents on both sides.
+    for (uint32_t density : {30u, 42u, 50u}) {
+        clearDevice();
+        uint32_t r = density;
+        for (int y = 0; y < screenHeight; ++y) {
+            for (int x = 0; x < screenWidth; ++x) {
+                r = r * 1103515245u + 12345u;
+                if ((r >> 16) % 100 < density) putPixel(x, y, 6);
+                else if ((r >> 8) % 7 == 0) putPixel(x, y, 3);
+            }
+        }
+        for (auto [sx, sy] : {std::pair{320, 240}, std::pair{0, 0}, std::pair{639, 479}, std::pair{17, 400}}) {
+            if (getPixel(sx, sy) == 6) continue;
+            auto before = snapshot();
+            auto expected = reachable(before, sx, sy, 6);
+            setFillStyle(InterleaveFill, 12);
+            floodFill(sx, sy, 6);
+            auto after = snapshot();
+            for (size_t i = 0; i < after.size(); ++i) {
+                int x = static_cast<int>(i % screenWidth), y = static_cast<int>(i / screenWidth);
+                int want = expected[i] ? (((0xCC >> (7 - x % 8)) ^ (y % 2 ? 0xFF : 0)) & 1 ? 12 : 0) : before[i];
+                ASSERT_EQ(after[i], want) << "density " << density << " seed " << sx << "," << sy << " at " << x
+                                          << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(GraphicsTest, OutlinesHoldAFillInside) {
     struct Case {
         const char* name;

@@ -1,0 +1,29 @@
+#include "bench_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/graphics.h"
+#include "platform/platform.h"
+
+bool startBenchPlatform(const std::string& script, std::string& error) {
+    stopPlatform();
+    PlatformOptions options;
+    options.dataDir = SIRVETU_DATA_DIR;
+    options.saveDir = (std::filesystem::temp_directory_path() / "sirvetu-bench").string();
+    options.headless = true;
+    options.script = script;
+    options.scriptName = "bench";
+    std::filesystem::create_directories(options.saveDir);
+    return startPlatform(options, error) && initGraph(error);
+}
+
+void ensureBenchGraphics() {
+    if (graphicsActive()) return;
+    std::string error;
+    if (!startBenchPlatform("", error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::exit(1);
+    }
+}

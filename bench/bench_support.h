@@ -1,0 +1,10 @@
+// Benchmarks run the game's own code on the headless backend, as the tests do.
+#pragma once
+
+#include <string>
+
+// Starts the headless platform afresh on the build's data, with `script` as its
+// input, and the graphics mode. False with a message on failure.
+bool startBenchPlatform(const std::string& script, std::string& error);
+// Starts it once, with no input, for benchmarks that only draw; exits on failure.
+void ensureBenchGraphics();

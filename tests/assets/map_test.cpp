@@ -17,13 +17,14 @@ using Pixels = std::vector<uint8_t>;
 
 constexpr int mapLeft = 20, mapTop = 20, mapRight = 519, mapBottom = 379;
 
-// Centres of the raid homes by place: Virumaa, Sakala, Ugandi and the
-// three landing places.
+// Centres of the raid homes by place (Virumaa, Sakala, Ugandi and the three
+// landing places) and a seed of the foreign land each raid plunders.
 constexpr struct {
     int place;
     Point home;
-} raidHomes[] = {{6, {504, 106}},  {13, {274, 302}}, {14, {472, 340}},
-                 {15, {506, 194}}, {16, {66, 344}},  {17, {232, 368}}};
+    Point land;
+} raidHomes[] = {{6, {504, 106}, {510, 40}},   {13, {274, 302}, {230, 370}}, {14, {472, 340}, {510, 250}},
+                 {15, {506, 194}, {510, 250}}, {16, {66, 344}, {30, 370}},   {17, {232, 368}, {230, 370}}};
 
 Point screenPoint(Point p) {
     return {static_cast<int16_t>(p.x + mapLeft), static_cast<int16_t>(p.y + mapTop)};
@@ -198,10 +199,11 @@ TEST_F(MapTest, RaidsStartOnForeignLandWithLootToWalkOver) {
     for (const auto& r : raidHomes) {
         const std::string what = "raid home of place " + std::to_string(r.place);
         const int hx = r.home.x, hy = r.home.y;
+        const std::vector<bool> land = fillArea(screen, r.land);
         int inside = 0, outline = 0;
         for (int y = hy - 10; y <= hy + 9; ++y) {
             for (int x = hx - 10; x <= hx + 9; ++x) {
-                inside += foreign[at(x, y)];
+                inside += land[at(x, y)];
                 outline += screen[at(x, y)] == outlineColour;
             }
         }

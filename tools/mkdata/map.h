@@ -69,7 +69,8 @@ bool readMapArt(const std::string& path, MapArt& art, std::string& error);
 // Row-major mapWidth x mapHeight palette indices.
 using MapPixels = std::vector<uint8_t>;
 
-// Draws the map; `notes` collects what the self-check found.
+// Draws the map; `notes` collects what the self-check found. Fails when a
+// seed lies on the outline or its fill would reach another region's seed.
 bool drawMap(const std::string& artDir, MapPixels& pixels, std::string& notes, std::string& error);
 
 // Inside the inner outline of the main screen's map frame (picture pixels).

@@ -463,6 +463,7 @@ bool drawMap(const std::string& artDir, MapPixels& pixels, std::string& notes, s
 
     // Each seed must fill its own area; what no fill reaches and is too small
     // to matter joins the outline.
+    std::string problems;
     std::vector<int> fillOf(mapWidth * mapHeight, -1);
     std::vector<int> stack;
     for (size_t s = 0; s < art.seeds.size(); ++s) {
@@ -470,7 +471,7 @@ bool drawMap(const std::string& artDir, MapPixels& pixels, std::string& notes, s
         if (!grid.inside(seed.x, seed.y) || pixels[index(seed.x, seed.y)] == outline) {
             std::snprintf(line, sizeof line, "seed %s (%d, %d) lies on the outline\n", seed.region.c_str(),
                           seed.x, seed.y);
-            notes += line;
+            problems += line;
             continue;
         }
         const int other = fillOf[index(seed.x, seed.y)];
@@ -479,7 +480,7 @@ bool drawMap(const std::string& artDir, MapPixels& pixels, std::string& notes, s
             if (o.region != seed.region) {
                 std::snprintf(line, sizeof line, "seed %s (%d, %d) fills the area of %s\n",
                               seed.region.c_str(), seed.x, seed.y, o.region.c_str());
-                notes += line;
+                problems += line;
             }
             continue;
         }
@@ -540,6 +541,10 @@ bool drawMap(const std::string& artDir, MapPixels& pixels, std::string& notes, s
             }
             if (solid) pixels[index(x, y)] = static_cast<uint8_t>(art.islandColour);
         }
+    }
+    if (!problems.empty()) {
+        error = "the map would not paint right:\n" + problems;
+        return false;
     }
     return true;
 }

@@ -53,9 +53,8 @@ struct MapArt {
     std::vector<WarpControl> controls;
     double stiffness = 0;
     std::vector<MapSeed> seeds;
-    std::vector<std::vector<MapPoint>> borders;   // county borders, picture pixels
-    std::vector<std::vector<MapPoint>> bridges;   // land drawn over narrow water
-    std::vector<std::vector<MapPoint>> channels;  // water kept open through land
+    std::vector<std::vector<MapPoint>> borders;  // county borders, picture pixels
+    std::vector<std::vector<MapPoint>> bridges;  // land drawn over narrow water
     double borderWobble = 0;
     int islandColour = 2;
     double minLakeKm2 = 10;

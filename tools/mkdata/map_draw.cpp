@@ -297,12 +297,6 @@ bool drawMap(const std::string& artDir, MapPixels& pixels, std::string& notes, s
         if (block.type != "island-in-lake" || block.areaKm2 < art.minIslandKm2) continue;
         fillRing(project(warp, block.points), [&](int x, int y) { grid.at(x, y) = unsetLand; });
     }
-    for (const auto& channel : art.channels) {
-        // A channel takes the water it starts in.
-        const int x0 = static_cast<int>(channel[0].x), y0 = static_cast<int>(channel[0].y);
-        const int water = grid.inside(x0, y0) ? grid.at(x0, y0) : seaArea;
-        thick(channel, isLand(water) ? seaArea : water);
-    }
 
     // Borders on land only: national ones from the geography, the counties' own.
     auto raiseWall = [&](const std::vector<MapPoint>& path) {

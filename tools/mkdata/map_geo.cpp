@@ -135,7 +135,7 @@ bool readMapArt(const std::string& path, MapArt& art, std::string& error) {
             seed.kind = keyword == "land" ? SeedKind::land : SeedKind::water;
             if (!(words >> seed.region >> seed.x >> seed.y)) return fail("seed needs region x y");
             art.seeds.push_back(seed);
-        } else if (keyword == "border" || keyword == "bridge" || keyword == "channel") {
+        } else if (keyword == "border" || keyword == "bridge") {
             std::vector<MapPoint> points;
             std::string word;
             while (words >> word) {
@@ -144,10 +144,7 @@ bool readMapArt(const std::string& path, MapArt& art, std::string& error) {
                 points.push_back(p);
             }
             if (points.size() < 2) return fail(keyword + " needs two points or more");
-            (keyword == "border"   ? art.borders
-             : keyword == "bridge" ? art.bridges
-                                   : art.channels)
-                .push_back(points);
+            (keyword == "border" ? art.borders : art.bridges).push_back(points);
         } else {
             return fail("unknown keyword '" + keyword + "'");
         }

@@ -56,6 +56,7 @@ struct MapArt {
     std::vector<std::vector<MapPoint>> borders;  // county borders, picture pixels
     std::vector<std::vector<MapPoint>> bridges;  // land drawn over narrow water
     double borderWobble = 0;
+    std::vector<std::string> foreignRegions;  // their borders with the counties are drawn heavier
     int islandColour = 2;
     double minLakeKm2 = 10;
     std::vector<std::string> droppedLakes;

@@ -454,6 +454,29 @@ bool drawMap(const std::string& artDir, MapPixels& pixels, std::string& notes, s
                 pixels[index(x, y)] = static_cast<uint8_t>(art.islandColour);
         }
     }
+    // The frontier between the counties and foreign land takes both pixels
+    // of the meeting, a heavier line than the borders within.
+    std::vector<uint8_t> foreign(regionNames.size(), 0);
+    for (size_t r = 1; r < regionNames.size(); ++r) {
+        foreign[r] = std::find(art.foreignRegions.begin(), art.foreignRegions.end(), regionNames[r]) !=
+                     art.foreignRegions.end();
+    }
+    auto isRegion = [&](int a) { return a >= 1 && a < static_cast<int>(regionNames.size()); };
+    for (int y = 0; y < mapHeight; ++y) {
+        for (int x = 0; x < mapWidth; ++x) {
+            const int a = grid.at(x, y);
+            if (!isRegion(a)) continue;
+            const int next[2][2] = {{x + 1, y}, {x, y + 1}};
+            for (const auto& q : next) {
+                if (!grid.inside(q[0], q[1])) continue;
+                const int b = grid.at(q[0], q[1]);
+                if (!isRegion(b) || foreign[static_cast<size_t>(a)] == foreign[static_cast<size_t>(b)])
+                    continue;
+                pixels[index(x, y)] = outline;
+                pixels[index(q[0], q[1])] = outline;
+            }
+        }
+    }
 
     // Each seed must fill its own area; what no fill reaches and is too small
     // to matter joins the outline.

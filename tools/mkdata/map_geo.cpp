@@ -126,6 +126,9 @@ bool readMapArt(const std::string& path, MapArt& art, std::string& error) {
             if (!(words >> art.minIslandKm2)) return fail("minisland needs a number");
         } else if (keyword == "smoothcoast") {
             if (!(words >> art.coastTolerance)) return fail("smoothcoast needs a number");
+        } else if (keyword == "foreign") {
+            std::string name;
+            while (words >> name) art.foreignRegions.push_back(name);
         } else if (keyword == "droplake") {
             std::string name;
             if (!(words >> name)) return fail("droplake needs a name");

@@ -241,6 +241,311 @@ bool isLand(int area) {
     return area == unsetLand || (area >= 1 && area < lakeBase) || area == isletArea;
 }
 
+// Screen position of the picture's top-left corner, for pattern alignment.
+constexpr int screenLeft = 20, screenTop = 20;
+
+struct Regions {
+    std::map<std::string, int> ids;
+    std::vector<std::string> names = {""};  // by area number 1..
+    bool has(int area) const { return area >= 1 && area < static_cast<int>(names.size()); }
+};
+
+void note(std::string& to, const char* format, auto... args) {
+    char line[200];
+    std::snprintf(line, sizeof line, format, args...);
+    to += line;
+}
+
+// Land, then the lakes cut out of it, then the islands in the lakes.
+void layGround(const MapArt& art, const Warp& warp, const std::vector<GeoBlock>& coast,
+               const std::vector<GeoBlock>& lakes, Grid& grid) {
+    for (const GeoBlock& block : coast) {
+        if (block.type != "land" || block.areaKm2 < art.minIslandKm2) continue;
+        const std::vector<MapPoint> ring = project(warp, block.points, art.coastTolerance);
+        if (!touchesPicture(ring)) continue;
+        fillRing(ring, [&](int x, int y) { grid.at(x, y) = unsetLand; });
+    }
+    for (const auto& bridge : art.bridges) {
+        tracePath(bridge, [&](int x, int y) {
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (grid.inside(x + dx, y + dy)) grid.at(x + dx, y + dy) = unsetLand;
+                }
+            }
+        });
+    }
+    int lakeCount = 0;
+    for (const GeoBlock& block : lakes) {
+        if (block.type != "lake" || block.areaKm2 < art.minLakeKm2) continue;
+        if (std::find(art.droppedLakes.begin(), art.droppedLakes.end(), block.name) !=
+            art.droppedLakes.end()) {
+            continue;
+        }
+        const int lake = lakeBase + lakeCount++;
+        fillRing(project(warp, block.points, art.coastTolerance),
+                 [&](int x, int y) { grid.at(x, y) = lake; });
+    }
+    for (const GeoBlock& block : lakes) {
+        if (block.type != "island-in-lake" || block.areaKm2 < art.minIslandKm2) continue;
+        fillRing(project(warp, block.points), [&](int x, int y) { grid.at(x, y) = unsetLand; });
+    }
+}
+
+// Borders on land only: the national ones from the geography, the counties' own.
+void raiseWalls(const MapArt& art, const Warp& warp, const std::vector<GeoBlock>& borders, Grid& grid) {
+    auto raise = [&](const std::vector<MapPoint>& path) {
+        tracePath(overshoot(path, 4.0), [&](int x, int y) {
+            if (grid.inside(x, y) && grid.at(x, y) == unsetLand) grid.wall[index(x, y)] = 1;
+        });
+    };
+    for (const GeoBlock& block : borders) raise(project(warp, block.points));
+    for (size_t i = 0; i < art.borders.size(); ++i) {
+        raise(wobble(art.borders[i], art.borderWobble, static_cast<int>(i) + 1));
+    }
+}
+
+// Areas of land between the walls take the region of the seed inside them;
+// walls and unseeded scraps go to the nearest region, and land that no
+// region reaches is an islet of its own.
+void assignRegions(const MapArt& art, Grid& grid, Regions& regions, std::string& notes) {
+    for (const MapSeed& seed : art.seeds) {
+        if (seed.kind == SeedKind::land && !regions.ids.count(seed.region)) {
+            regions.ids[seed.region] = static_cast<int>(regions.names.size());
+            regions.names.push_back(seed.region);
+        }
+    }
+    std::vector<int> comp;
+    const int compCount =
+        components([&](int x, int y) { return grid.at(x, y) == unsetLand && !grid.wall[index(x, y)]; }, comp);
+    std::vector<int> compRegion(static_cast<size_t>(compCount), 0);
+    for (const MapSeed& seed : art.seeds) {
+        if (seed.kind != SeedKind::land || !grid.inside(seed.x, seed.y)) continue;
+        const int c = comp[index(seed.x, seed.y)];
+        if (c < 0) {
+            note(notes, "land seed %s (%d, %d) is not on open land\n", seed.region.c_str(), seed.x, seed.y);
+            continue;
+        }
+        int& owner = compRegion[static_cast<size_t>(c)];
+        const int id = regions.ids[seed.region];
+        if (owner != 0 && owner != id) {
+            note(notes, "seeds of %s and %s share one area\n",
+                 regions.names[static_cast<size_t>(owner)].c_str(), seed.region.c_str());
+        }
+        owner = id;
+    }
+    for (size_t p = 0; p < grid.area.size(); ++p) {
+        if (comp[p] >= 0 && compRegion[static_cast<size_t>(comp[p])] != 0) {
+            grid.area[p] = compRegion[static_cast<size_t>(comp[p])];
+        }
+    }
+    spread(
+        grid, [&](int x, int y) { return isLand(grid.at(x, y)); }, unsetLand);
+    for (int& a : grid.area) {
+        if (a == unsetLand) a = isletArea;
+    }
+}
+
+// Water cut off from every seeded sea or lake: small pockets become the land
+// around them, larger ones stay as lagoons of their own.
+void settleCutOffWater(const MapArt& art, Grid& grid, std::string& notes) {
+    std::vector<int> comp;
+    const int count = components([&](int x, int y) { return !isLand(grid.at(x, y)); }, comp);
+    std::vector<int> size(static_cast<size_t>(count), 0);
+    std::vector<uint8_t> seeded(static_cast<size_t>(count), 0), sea(static_cast<size_t>(count), 0);
+    for (size_t p = 0; p < grid.area.size(); ++p) {
+        if (comp[p] < 0) continue;
+        ++size[static_cast<size_t>(comp[p])];
+        if (grid.area[p] == seaArea) sea[static_cast<size_t>(comp[p])] = 1;
+    }
+    for (const MapSeed& seed : art.seeds) {
+        if (seed.kind == SeedKind::water && grid.inside(seed.x, seed.y) && comp[index(seed.x, seed.y)] >= 0) {
+            seeded[static_cast<size_t>(comp[index(seed.x, seed.y)])] = 1;
+        }
+    }
+    constexpr int pocketLimit = 40;
+    std::vector<uint8_t> noted(static_cast<size_t>(count), 0);
+    for (size_t p = 0; p < grid.area.size(); ++p) {
+        const int c = comp[p];
+        if (c < 0 || seeded[static_cast<size_t>(c)]) continue;
+        if (size[static_cast<size_t>(c)] <= pocketLimit) {
+            grid.area[p] = unsetLand;
+            continue;
+        }
+        grid.area[p] = lagoonBase + c;
+        if (sea[static_cast<size_t>(c)] && !noted[static_cast<size_t>(c)]) {
+            note(notes, "%d pixels of water at (%d, %d) are cut off from every water seed\n",
+                 size[static_cast<size_t>(c)], static_cast<int>(p) % mapWidth,
+                 static_cast<int>(p) / mapWidth);
+            noted[static_cast<size_t>(c)] = 1;
+        }
+    }
+    spread(
+        grid, [&](int x, int y) { return isLand(grid.at(x, y)); }, unsetLand);
+}
+
+// Spurs, tails and specks one pixel thin would come out as solid outline:
+// they go to the area around them.
+void dropThinFeatures(Grid& grid) {
+    for (int pass = 0; pass < 3; ++pass) {
+        std::vector<int> next = grid.area;
+        for (int y = 0; y < mapHeight; ++y) {
+            for (int x = 0; x < mapWidth; ++x) {
+                const int a = grid.at(x, y);
+                int same = 0;
+                std::map<int, int> others;
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        if ((dx == 0 && dy == 0) || !grid.inside(x + dx, y + dy)) continue;
+                        const int b = grid.at(x + dx, y + dy);
+                        if (b == a)
+                            ++same;
+                        else
+                            ++others[b];
+                    }
+                }
+                if (same > 2 || others.empty()) continue;
+                int best = a, bestCount = 0;
+                for (const auto& [b, n] : others) {
+                    if (n > bestCount) best = b, bestCount = n;
+                }
+                next[index(x, y)] = best;
+            }
+        }
+        grid.area = next;
+    }
+}
+
+// One outline pixel wherever two areas meet, the left or upper one of the
+// pair; the frontier with foreign land takes both, a heavier line.
+void drawOutlines(const MapArt& art, const Regions& regions, Grid& grid, MapPixels& pixels) {
+    for (int y = 0; y < mapHeight; ++y) {
+        for (int x = 0; x < mapWidth; ++x) {
+            if (!insideMapFrame(x, y)) grid.at(x, y) = outsideFrame;
+        }
+    }
+    pixels.assign(mapWidth * mapHeight, 0);
+    auto differs = [&](int a, int x, int y) {
+        return grid.inside(x, y) && grid.at(x, y) != a && grid.at(x, y) != outsideFrame;
+    };
+    for (int y = 0; y < mapHeight; ++y) {
+        for (int x = 0; x < mapWidth; ++x) {
+            const int a = grid.at(x, y);
+            if (a == outsideFrame) continue;
+            if (differs(a, x + 1, y) || differs(a, x, y + 1))
+                pixels[index(x, y)] = outline;
+            else if (a == isletArea)
+                pixels[index(x, y)] = static_cast<uint8_t>(art.islandColour);
+        }
+    }
+    std::vector<uint8_t> foreign(regions.names.size(), 0);
+    for (size_t r = 1; r < regions.names.size(); ++r) {
+        foreign[r] = std::find(art.foreignRegions.begin(), art.foreignRegions.end(), regions.names[r]) !=
+                     art.foreignRegions.end();
+    }
+    for (int y = 0; y < mapHeight; ++y) {
+        for (int x = 0; x < mapWidth; ++x) {
+            const int a = grid.at(x, y);
+            if (!regions.has(a)) continue;
+            const int next[2][2] = {{x + 1, y}, {x, y + 1}};
+            for (const auto& q : next) {
+                if (!grid.inside(q[0], q[1])) continue;
+                const int b = grid.at(q[0], q[1]);
+                if (!regions.has(b) || foreign[static_cast<size_t>(a)] == foreign[static_cast<size_t>(b)])
+                    continue;
+                pixels[index(x, y)] = outline;
+                pixels[index(q[0], q[1])] = outline;
+            }
+        }
+    }
+}
+
+// Fills from every seed as the campaign screen will. A seed on the outline or
+// one that reaches another region's seed is a fault of the art.
+std::vector<int> fillFromSeeds(const MapArt& art, const MapPixels& pixels, std::string& problems) {
+    std::vector<int> fillOf(mapWidth * mapHeight, -1);
+    std::vector<int> stack;
+    for (size_t s = 0; s < art.seeds.size(); ++s) {
+        const MapSeed& seed = art.seeds[s];
+        if (!insideMapFrame(seed.x, seed.y) || pixels[index(seed.x, seed.y)] == outline) {
+            note(problems, "seed %s (%d, %d) lies on the outline\n", seed.region.c_str(), seed.x, seed.y);
+            continue;
+        }
+        const int other = fillOf[index(seed.x, seed.y)];
+        if (other >= 0) {
+            const MapSeed& o = art.seeds[static_cast<size_t>(other)];
+            if (o.region != seed.region) {
+                note(problems, "seed %s (%d, %d) fills the area of %s\n", seed.region.c_str(), seed.x, seed.y,
+                     o.region.c_str());
+            }
+            continue;
+        }
+        stack.push_back(static_cast<int>(index(seed.x, seed.y)));
+        fillOf[index(seed.x, seed.y)] = static_cast<int>(s);
+        while (!stack.empty()) {
+            const int p = stack.back();
+            stack.pop_back();
+            const int x = p % mapWidth, y = p / mapWidth;
+            const int nb[4][2] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
+            for (const auto& q : nb) {
+                if (!insideMapFrame(q[0], q[1])) continue;
+                const size_t qi = index(q[0], q[1]);
+                if (fillOf[qi] >= 0 || pixels[qi] == outline) continue;
+                fillOf[qi] = static_cast<int>(s);
+                stack.push_back(static_cast<int>(qi));
+            }
+        }
+    }
+    return fillOf;
+}
+
+// What no fill reaches must not stay bare: specks join the outline, scraps
+// of coast become islets, lakes carry the waves of the filled ones.
+void coverUnreached(const MapArt& art, const Grid& grid, const std::vector<int>& fillOf, MapPixels& pixels,
+                    std::string& notes) {
+    std::vector<int> comp;
+    const int count = components(
+        [&](int x, int y) {
+            const size_t i = index(x, y);
+            return insideMapFrame(x, y) && pixels[i] == 0 && fillOf[i] < 0;
+        },
+        comp);
+    std::vector<int> size(static_cast<size_t>(count), 0);
+    for (int c : comp) {
+        if (c >= 0) ++size[static_cast<size_t>(c)];
+    }
+    static const uint8_t waves[8] = {0x70, 0x88, 0x07, 0x00, 0x70, 0x88, 0x07, 0x00};
+    std::vector<uint8_t> reported(static_cast<size_t>(count), 0);
+    for (size_t p = 0; p < pixels.size(); ++p) {
+        const int c = comp[p];
+        if (c < 0) continue;
+        const int x = static_cast<int>(p) % mapWidth, y = static_cast<int>(p) / mapWidth;
+        const bool land = isLand(grid.area[p]);
+        if (size[static_cast<size_t>(c)] <= 4) {
+            pixels[p] = outline;
+        } else if (land && size[static_cast<size_t>(c)] <= 60) {
+            pixels[p] = static_cast<uint8_t>(art.islandColour);
+        } else if (!land) {
+            const int sx = x + screenLeft, sy = y + screenTop;
+            if ((waves[sy % 8] >> (7 - sx % 8)) & 1) pixels[p] = 1;
+        } else if (!reported[static_cast<size_t>(c)]) {
+            note(notes, "no fill reaches %d pixels of land about (%d, %d)\n", size[static_cast<size_t>(c)], x,
+                 y);
+            reported[static_cast<size_t>(c)] = 1;
+        }
+    }
+    // The pixel in the middle of a solid 3 x 3 clot of outline is shut in
+    // anyway: it takes the islets' colour, so no blot of outline remains.
+    for (int y = 1; y + 1 < mapHeight; ++y) {
+        for (int x = 1; x + 1 < mapWidth; ++x) {
+            bool solid = true;
+            for (int dy = -1; dy <= 1 && solid; ++dy) {
+                for (int dx = -1; dx <= 1 && solid; ++dx) solid = pixels[index(x + dx, y + dy)] == outline;
+            }
+            if (solid) pixels[index(x, y)] = static_cast<uint8_t>(art.islandColour);
+        }
+    }
+}
+
 }  // namespace
 
 bool insideMapFrame(int x, int y) {
@@ -265,300 +570,16 @@ bool drawMap(const std::string& artDir, MapPixels& pixels, std::string& notes, s
     if (!fitWarp(art.controls, art.stiffness, warp, error)) return false;
 
     Grid grid;
-    // Land, then the lakes cut out of it, then the islands in the lakes.
-    for (const GeoBlock& block : coast) {
-        if (block.type != "land" || block.areaKm2 < art.minIslandKm2) continue;
-        const std::vector<MapPoint> ring = project(warp, block.points, art.coastTolerance);
-        if (!touchesPicture(ring)) continue;
-        fillRing(ring, [&](int x, int y) { grid.at(x, y) = unsetLand; });
-    }
-    auto thick = [&](const std::vector<MapPoint>& path, int value) {
-        tracePath(path, [&](int x, int y) {
-            for (int dy = -1; dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx) {
-                    if (grid.inside(x + dx, y + dy)) grid.at(x + dx, y + dy) = value;
-                }
-            }
-        });
-    };
-    for (const auto& bridge : art.bridges) thick(bridge, unsetLand);
-    int lakeCount = 0;
-    for (const GeoBlock& block : lakes) {
-        if (block.type != "lake" || block.areaKm2 < art.minLakeKm2) continue;
-        if (std::find(art.droppedLakes.begin(), art.droppedLakes.end(), block.name) !=
-            art.droppedLakes.end()) {
-            continue;
-        }
-        const std::vector<MapPoint> ring = project(warp, block.points, art.coastTolerance);
-        const int lake = lakeBase + lakeCount++;
-        fillRing(ring, [&](int x, int y) { grid.at(x, y) = lake; });
-    }
-    for (const GeoBlock& block : lakes) {
-        if (block.type != "island-in-lake" || block.areaKm2 < art.minIslandKm2) continue;
-        fillRing(project(warp, block.points), [&](int x, int y) { grid.at(x, y) = unsetLand; });
-    }
-
-    // Borders on land only: national ones from the geography, the counties' own.
-    auto raiseWall = [&](const std::vector<MapPoint>& path) {
-        tracePath(overshoot(path, 4.0), [&](int x, int y) {
-            if (grid.inside(x, y) && grid.at(x, y) == unsetLand) grid.wall[index(x, y)] = 1;
-        });
-    };
-    for (const GeoBlock& block : borders) raiseWall(project(warp, block.points));
-    for (size_t i = 0; i < art.borders.size(); ++i) {
-        raiseWall(wobble(art.borders[i], art.borderWobble, static_cast<int>(i) + 1));
-    }
-
-    // Areas of land between the walls take the region of the seed inside them.
-    std::map<std::string, int> regionIds;
-    std::vector<std::string> regionNames = {""};
-    for (const MapSeed& seed : art.seeds) {
-        if (seed.kind == SeedKind::land && !regionIds.count(seed.region)) {
-            regionIds[seed.region] = static_cast<int>(regionNames.size());
-            regionNames.push_back(seed.region);
-        }
-    }
-    std::vector<int> comp;
-    const int compCount =
-        components([&](int x, int y) { return grid.at(x, y) == unsetLand && !grid.wall[index(x, y)]; }, comp);
-    std::vector<int> compRegion(static_cast<size_t>(compCount), 0);
-    char line[200];
-    for (const MapSeed& seed : art.seeds) {
-        if (seed.kind != SeedKind::land || !grid.inside(seed.x, seed.y)) continue;
-        const int c = comp[index(seed.x, seed.y)];
-        if (c < 0) {
-            std::snprintf(line, sizeof line, "land seed %s (%d, %d) is not on open land\n",
-                          seed.region.c_str(), seed.x, seed.y);
-            notes += line;
-            continue;
-        }
-        const int id = regionIds[seed.region];
-        if (compRegion[static_cast<size_t>(c)] != 0 && compRegion[static_cast<size_t>(c)] != id) {
-            std::snprintf(line, sizeof line, "seeds of %s and %s share one area\n",
-                          regionNames[static_cast<size_t>(compRegion[static_cast<size_t>(c)])].c_str(),
-                          seed.region.c_str());
-            notes += line;
-        }
-        compRegion[static_cast<size_t>(c)] = id;
-    }
-    for (int p = 0; p < mapWidth * mapHeight; ++p) {
-        const int c = comp[static_cast<size_t>(p)];
-        if (c >= 0 && compRegion[static_cast<size_t>(c)] != 0) {
-            grid.area[static_cast<size_t>(p)] = compRegion[static_cast<size_t>(c)];
-        }
-    }
-    // Walls and unseeded scraps of land go to the nearest region; land that no
-    // region reaches is an islet of its own.
-    spread(
-        grid, [&](int x, int y) { return isLand(grid.at(x, y)); }, unsetLand);
-    for (int& a : grid.area) {
-        if (a == unsetLand) a = isletArea;
-    }
-
-    // Water cut off from its sea or lake: small pockets become the land
-    // around them, larger ones stay as lagoons of their own.
-    std::vector<int> waterSeedArea;
-    for (const MapSeed& seed : art.seeds) {
-        if (seed.kind == SeedKind::water && grid.inside(seed.x, seed.y)) {
-            waterSeedArea.push_back(grid.at(seed.x, seed.y));
-        }
-    }
-    const int waterCount = components([&](int x, int y) { return !isLand(grid.at(x, y)); }, comp);
-    std::vector<int> waterSize(static_cast<size_t>(waterCount), 0);
-    std::vector<uint8_t> waterSeeded(static_cast<size_t>(waterCount), 0);
-    std::vector<uint8_t> wasSea(static_cast<size_t>(waterCount), 0);
-    for (int p = 0; p < mapWidth * mapHeight; ++p) {
-        const int c = comp[static_cast<size_t>(p)];
-        if (c < 0) continue;
-        ++waterSize[static_cast<size_t>(c)];
-        if (grid.area[static_cast<size_t>(p)] == seaArea) wasSea[static_cast<size_t>(c)] = 1;
-    }
-    for (const MapSeed& seed : art.seeds) {
-        if (seed.kind == SeedKind::water && grid.inside(seed.x, seed.y) && comp[index(seed.x, seed.y)] >= 0) {
-            waterSeeded[static_cast<size_t>(comp[index(seed.x, seed.y)])] = 1;
-        }
-    }
-    constexpr int pocketLimit = 40;
-    for (int p = 0; p < mapWidth * mapHeight; ++p) {
-        const int c = comp[static_cast<size_t>(p)];
-        if (c < 0 || waterSeeded[static_cast<size_t>(c)]) continue;
-        if (waterSize[static_cast<size_t>(c)] <= pocketLimit)
-            grid.area[static_cast<size_t>(p)] = unsetLand;
-        else
-            grid.area[static_cast<size_t>(p)] = lagoonBase + c;
-    }
-    std::vector<uint8_t> noted(static_cast<size_t>(waterCount), 0);
-    for (int p = 0; p < mapWidth * mapHeight; ++p) {
-        const int c = comp[static_cast<size_t>(p)];
-        if (c < 0 || waterSeeded[static_cast<size_t>(c)] ||
-            waterSize[static_cast<size_t>(c)] <= pocketLimit || noted[static_cast<size_t>(c)]) {
-            continue;
-        }
-        noted[static_cast<size_t>(c)] = 1;
-        if (wasSea[static_cast<size_t>(c)]) {
-            std::snprintf(line, sizeof line,
-                          "%d pixels of water at (%d, %d) are cut off from every water seed\n",
-                          waterSize[static_cast<size_t>(c)], p % mapWidth, p / mapWidth);
-            notes += line;
-        }
-    }
-    spread(
-        grid, [&](int x, int y) { return isLand(grid.at(x, y)); }, unsetLand);
-
-    // Spurs, tails and specks one pixel thin would come out as solid
-    // outline: they go to the area around them.
-    for (int pass = 0; pass < 3; ++pass) {
-        std::vector<int> next = grid.area;
-        for (int y = 0; y < mapHeight; ++y) {
-            for (int x = 0; x < mapWidth; ++x) {
-                const int a = grid.at(x, y);
-                int same = 0;
-                std::map<int, int> others;
-                for (int dy = -1; dy <= 1; ++dy) {
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        if ((dx == 0 && dy == 0) || !grid.inside(x + dx, y + dy)) continue;
-                        const int b = grid.at(x + dx, y + dy);
-                        if (b == a)
-                            ++same;
-                        else
-                            ++others[b];
-                    }
-                }
-                if (same > 2 || others.empty()) continue;
-                int best = a, bestCount = 0;
-                for (const auto& [b, count] : others) {
-                    if (count > bestCount) best = b, bestCount = count;
-                }
-                next[index(x, y)] = best;
-            }
-        }
-        grid.area = next;
-    }
-
-    for (int y = 0; y < mapHeight; ++y) {
-        for (int x = 0; x < mapWidth; ++x) {
-            if (!insideMapFrame(x, y)) grid.at(x, y) = outsideFrame;
-        }
-    }
-    pixels.assign(mapWidth * mapHeight, 0);
-    for (int y = 0; y < mapHeight; ++y) {
-        for (int x = 0; x < mapWidth; ++x) {
-            const int a = grid.at(x, y);
-            if (a == outsideFrame) continue;
-            const bool edge =
-                (x + 1 < mapWidth && grid.at(x + 1, y) != a && grid.at(x + 1, y) != outsideFrame) ||
-                (y + 1 < mapHeight && grid.at(x, y + 1) != a && grid.at(x, y + 1) != outsideFrame);
-            if (edge)
-                pixels[index(x, y)] = outline;
-            else if (a == isletArea)
-                pixels[index(x, y)] = static_cast<uint8_t>(art.islandColour);
-        }
-    }
-    // The frontier between the counties and foreign land takes both pixels
-    // of the meeting, a heavier line than the borders within.
-    std::vector<uint8_t> foreign(regionNames.size(), 0);
-    for (size_t r = 1; r < regionNames.size(); ++r) {
-        foreign[r] = std::find(art.foreignRegions.begin(), art.foreignRegions.end(), regionNames[r]) !=
-                     art.foreignRegions.end();
-    }
-    auto isRegion = [&](int a) { return a >= 1 && a < static_cast<int>(regionNames.size()); };
-    for (int y = 0; y < mapHeight; ++y) {
-        for (int x = 0; x < mapWidth; ++x) {
-            const int a = grid.at(x, y);
-            if (!isRegion(a)) continue;
-            const int next[2][2] = {{x + 1, y}, {x, y + 1}};
-            for (const auto& q : next) {
-                if (!grid.inside(q[0], q[1])) continue;
-                const int b = grid.at(q[0], q[1]);
-                if (!isRegion(b) || foreign[static_cast<size_t>(a)] == foreign[static_cast<size_t>(b)])
-                    continue;
-                pixels[index(x, y)] = outline;
-                pixels[index(q[0], q[1])] = outline;
-            }
-        }
-    }
-
-    // Each seed must fill its own area; what no fill reaches and is too small
-    // to matter joins the outline.
+    Regions regions;
+    layGround(art, warp, coast, lakes, grid);
+    raiseWalls(art, warp, borders, grid);
+    assignRegions(art, grid, regions, notes);
+    settleCutOffWater(art, grid, notes);
+    dropThinFeatures(grid);
+    drawOutlines(art, regions, grid, pixels);
     std::string problems;
-    std::vector<int> fillOf(mapWidth * mapHeight, -1);
-    std::vector<int> stack;
-    for (size_t s = 0; s < art.seeds.size(); ++s) {
-        const MapSeed& seed = art.seeds[s];
-        if (!grid.inside(seed.x, seed.y) || pixels[index(seed.x, seed.y)] == outline) {
-            std::snprintf(line, sizeof line, "seed %s (%d, %d) lies on the outline\n", seed.region.c_str(),
-                          seed.x, seed.y);
-            problems += line;
-            continue;
-        }
-        const int other = fillOf[index(seed.x, seed.y)];
-        if (other >= 0) {
-            const MapSeed& o = art.seeds[static_cast<size_t>(other)];
-            if (o.region != seed.region) {
-                std::snprintf(line, sizeof line, "seed %s (%d, %d) fills the area of %s\n",
-                              seed.region.c_str(), seed.x, seed.y, o.region.c_str());
-                problems += line;
-            }
-            continue;
-        }
-        stack.push_back(static_cast<int>(index(seed.x, seed.y)));
-        fillOf[index(seed.x, seed.y)] = static_cast<int>(s);
-        while (!stack.empty()) {
-            const int p = stack.back();
-            stack.pop_back();
-            const int x = p % mapWidth, y = p / mapWidth;
-            const int nb[4][2] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
-            for (const auto& q : nb) {
-                if (!grid.inside(q[0], q[1]) || !insideMapFrame(q[0], q[1])) continue;
-                const size_t qi = index(q[0], q[1]);
-                if (fillOf[qi] >= 0 || pixels[qi] == outline) continue;
-                fillOf[qi] = static_cast<int>(s);
-                stack.push_back(static_cast<int>(qi));
-            }
-        }
-    }
-    const int leftCount = components(
-        [&](int x, int y) {
-            const size_t i = index(x, y);
-            return insideMapFrame(x, y) && pixels[i] == 0 && fillOf[i] < 0 && grid.at(x, y) != outsideFrame;
-        },
-        comp);
-    std::vector<int> leftSize(static_cast<size_t>(leftCount), 0);
-    for (int c : comp) {
-        if (c >= 0) ++leftSize[static_cast<size_t>(c)];
-    }
-    std::vector<uint8_t> reported(static_cast<size_t>(leftCount), 0);
-    for (int p = 0; p < mapWidth * mapHeight; ++p) {
-        const int c = comp[static_cast<size_t>(p)];
-        if (c < 0) continue;
-        if (leftSize[static_cast<size_t>(c)] <= 4) {
-            pixels[static_cast<size_t>(p)] = outline;
-        } else if (isLand(grid.area[static_cast<size_t>(p)]) && leftSize[static_cast<size_t>(c)] <= 60) {
-            // A scrap of coast that the outline has pinched off: an islet.
-            pixels[static_cast<size_t>(p)] = static_cast<uint8_t>(art.islandColour);
-        } else if (!isLand(grid.area[static_cast<size_t>(p)])) {
-            // Lakes that no fill reaches carry the waves of the filled ones.
-            static const uint8_t waves[8] = {0x70, 0x88, 0x07, 0x00, 0x70, 0x88, 0x07, 0x00};
-            const int sx = p % mapWidth + 20, sy = p / mapWidth + 20;
-            if ((waves[sy % 8] >> (7 - sx % 8)) & 1) pixels[static_cast<size_t>(p)] = 1;
-        } else if (!reported[static_cast<size_t>(c)]) {
-            std::snprintf(line, sizeof line, "no fill reaches %d pixels of land about (%d, %d)\n",
-                          leftSize[static_cast<size_t>(c)], p % mapWidth, p / mapWidth);
-            notes += line;
-            reported[static_cast<size_t>(c)] = 1;
-        }
-    }
-    // What is left of outline clots: the pixel in the middle of a solid 3 x 3
-    // block is shut in anyway, so it takes the islets' colour.
-    for (int y = 1; y + 1 < mapHeight; ++y) {
-        for (int x = 1; x + 1 < mapWidth; ++x) {
-            bool solid = true;
-            for (int dy = -1; dy <= 1 && solid; ++dy) {
-                for (int dx = -1; dx <= 1 && solid; ++dx) solid = pixels[index(x + dx, y + dy)] == outline;
-            }
-            if (solid) pixels[index(x, y)] = static_cast<uint8_t>(art.islandColour);
-        }
-    }
+    const std::vector<int> fillOf = fillFromSeeds(art, pixels, problems);
+    coverUnreached(art, grid, fillOf, pixels, notes);
     if (!problems.empty()) {
         error = "the map would not paint right:\n" + problems;
         return false;

@@ -185,13 +185,17 @@ TEST_F(MapTest, CountiesHoldTheirMarkersAndMostOfTheirBoxes) {
 }
 
 TEST_F(MapTest, TheFleetsPlacesLieOnWater) {
+    // Ugandi's, Vaiga's, Soopoolitse's and the Russian shore's places are on
+    // Lake Peipus; all others on the one sea around the coast.
+    const std::vector<bool> sea = fillArea(screen, {120, 377});
+    const std::vector<bool> peipus = fillArea(screen, {460, 140});
     for (int p = 1; p <= placeCount; ++p) {
-        const Point sea = seaPositions[p];
-        if (sea.x == 0) continue;
+        const Point pos = seaPositions[p];
+        if (pos.x == 0) continue;
+        const bool onLake = p == 10 || p == 12 || p == 14 || p == 15;
         // The ship picture, 32 x 26, stands at (x + 17, y + 18).
-        const double wet = share(water, sea.x + 17, sea.y + 18, 32, 26);
-        EXPECT_GE(wet, 0.8) << "sea position " << p;
-        EXPECT_TRUE(water[at(sea.x + 33, sea.y + 31)]) << "middle of sea position " << p;
+        EXPECT_GE(share(water, pos.x + 17, pos.y + 18, 32, 26), 0.8) << "sea position " << p;
+        EXPECT_TRUE((onLake ? peipus : sea)[at(pos.x + 33, pos.y + 31)]) << "middle of sea position " << p;
     }
 }
 

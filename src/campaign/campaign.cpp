@@ -42,20 +42,6 @@ std::string reportRunningState() {
     return runningState ? campaignStateJson(*runningState) : std::string("{}");
 }
 
-// Keeps the reporter true also when the run is ended from outside by an exception.
-struct RunningCampaign {
-    explicit RunningCampaign(const CampaignState& state) {
-        runningState = &state;
-        setStateReporter(reportRunningState);
-    }
-    ~RunningCampaign() {
-        runningState = nullptr;
-        setStateReporter(nullptr);
-    }
-    RunningCampaign(const RunningCampaign&) = delete;
-    RunningCampaign& operator=(const RunningCampaign&) = delete;
-};
-
 std::string monthText(uint8_t month) {
     return cp437(month >= 1 && month <= 12 ? monthNames[month] : "?");
 }
@@ -209,20 +195,30 @@ void endMonth(CampaignState& state) {
 }
 
 void playCampaign(CampaignState& state) {
-    RunningCampaign reporting(state);
-    newGame(state);
-    for (int c = 1; c <= countyCount; ++c) paintCounty(state, c, state.counties[c].owner);
-    if (onLand(state.armyCounty)) {
-        const Point& at = armyMarkerPos[state.armyCounty];
-        drawArmyMarker(at.x + 20, at.y + 20);
+    runningState = &state;
+    setStateReporter(reportRunningState);
+    try {
+        newGame(state);
+        for (int c = 1; c <= countyCount; ++c) paintCounty(state, c, state.counties[c].owner);
+        if (onLand(state.armyCounty)) {
+            const Point& at = armyMarkerPos[state.armyCounty];
+            drawArmyMarker(at.x + 20, at.y + 20);
+        }
+        drawShip(state);
+        while (!state.quitRequested) {
+            playerPhase(state);
+            if (state.quitRequested) break;
+            endMonth(state);
+        }
+        wipeScreen();
+    } catch (...) {
+        // The window was closed or the script ran out: the state is going away.
+        runningState = nullptr;
+        setStateReporter(nullptr);
+        throw;
     }
-    drawShip(state);
-    while (!state.quitRequested) {
-        playerPhase(state);
-        if (state.quitRequested) break;
-        endMonth(state);
-    }
-    wipeScreen();
+    runningState = nullptr;
+    setStateReporter(nullptr);
 }
 
 void runCampaign() {

@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS       ?=
 FUZZ_SECONDS ?= 60
 
-PACKAGES      = cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev hershey-fonts-data
+PACKAGES      = cmake make g++ clang-format git pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev hershey-fonts-data
 BENCH_PACKAGES = xvfb xauth xdotool openbox
 FUZZ_PACKAGES = clang libclang-rt-dev
 

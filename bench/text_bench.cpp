@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/cp437.h"
 #include "bench_support.h"
+#include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
 

@@ -3,4 +3,6 @@
 
 #include "campaign/startup.h"
 
-int main(int argc, char** argv) { return runProgram(std::vector<std::string>(argv, argv + argc)); }
+int main(int argc, char** argv) {
+    return runProgram(std::vector<std::string>(argv, argv + argc));
+}

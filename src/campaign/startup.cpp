@@ -19,8 +19,9 @@
 #include "ui/pointer.h"
 
 const char* const requiredFiles[15] = {
-    "EGAVGA.BGI", "GOTH.CHR",   "SEISUD.VRK", "ANKUR.PCC",  "LAEV.PCC",   "VEHKL1.PCC", "VEHKL2.PCC", "VEHKL3.PCC",
-    "VEHKL4.PCC", "VEHKL5.PCC", "EESTI1.SPR", "EESTI2.SPR", "MEHED.SPR",  "RMEHED.SPR", "LINNUS.SPR",
+    "EGAVGA.BGI", "GOTH.CHR",   "SEISUD.VRK", "ANKUR.PCC",  "LAEV.PCC",
+    "VEHKL1.PCC", "VEHKL2.PCC", "VEHKL3.PCC", "VEHKL4.PCC", "VEHKL5.PCC",
+    "EESTI1.SPR", "EESTI2.SPR", "MEHED.SPR",  "RMEHED.SPR", "LINNUS.SPR",
 };
 
 namespace {

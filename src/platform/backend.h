@@ -27,8 +27,8 @@ public:
 };
 
 // Calls a backend makes into the layer.
-void pushKeyCode(uint8_t code);            // one byte into the key buffer
-void pushExtendedKey(uint8_t scanCode);    // 0, then the scan code
+void pushKeyCode(uint8_t code);          // one byte into the key buffer
+void pushExtendedKey(uint8_t scanCode);  // 0, then the scan code
 void setMouseState(uint16_t x, uint16_t y, uint16_t buttons);
 uint16_t mouseX();
 uint16_t mouseY();

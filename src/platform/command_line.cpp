@@ -25,8 +25,10 @@ std::string defaultDataDir() {
 }
 
 std::string defaultSaveDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::string(xdg) + "/sirvetu";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/sirvetu";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+        return std::string(xdg) + "/sirvetu";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/sirvetu";
     return ".";
 }
 
@@ -39,7 +41,9 @@ bool parseNumber(const std::string& text, long low, long high, long& value) {
 
 }  // namespace
 
-std::string programVersion() { return "sirvetu " SIRVETU_VERSION; }
+std::string programVersion() {
+    return "sirvetu " SIRVETU_VERSION;
+}
 
 std::string commandLineHelp() {
     return "usage: sirvetu [--window] [--scale N] [--data DIR] [--save-dir DIR] [--seed N] [--mute]\n"

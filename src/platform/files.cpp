@@ -27,7 +27,8 @@ std::optional<std::string> findIn(const std::string& dir, const std::string& nam
     fs::path exact = fs::path(dir) / name;
     if (fs::is_regular_file(exact, ec)) return exact.string();
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (sameName(it->path().filename().string(), name) && it->is_regular_file(ec)) return it->path().string();
+        if (sameName(it->path().filename().string(), name) && it->is_regular_file(ec))
+            return it->path().string();
     }
     return std::nullopt;
 }
@@ -43,15 +44,25 @@ std::optional<std::vector<uint8_t>> readWhole(const std::optional<std::string>& 
 
 }  // namespace
 
-std::optional<std::string> findDataFile(const std::string& name) { return findIn(platformOptions().dataDir, name); }
+std::optional<std::string> findDataFile(const std::string& name) {
+    return findIn(platformOptions().dataDir, name);
+}
 
-std::optional<std::vector<uint8_t>> readDataFile(const std::string& name) { return readWhole(findDataFile(name)); }
+std::optional<std::vector<uint8_t>> readDataFile(const std::string& name) {
+    return readWhole(findDataFile(name));
+}
 
-std::string saveDirectory() { return platformOptions().saveDir; }
+std::string saveDirectory() {
+    return platformOptions().saveDir;
+}
 
-std::optional<std::string> findSaveFile(const std::string& name) { return findIn(saveDirectory(), name); }
+std::optional<std::string> findSaveFile(const std::string& name) {
+    return findIn(saveDirectory(), name);
+}
 
-std::optional<std::vector<uint8_t>> readSaveFile(const std::string& name) { return readWhole(findSaveFile(name)); }
+std::optional<std::vector<uint8_t>> readSaveFile(const std::string& name) {
+    return readWhole(findSaveFile(name));
+}
 
 bool writeSaveFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     if (saveDirectory().empty() || name.find('/') != std::string::npos) return false;

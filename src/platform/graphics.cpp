@@ -48,7 +48,9 @@ const uint8_t fillPatterns[12][8] = {
     {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00},  // close dots
 };
 
-inline bool onScreen(int x, int y) { return x >= 0 && y >= 0 && x < screenWidth && y < screenHeight; }
+inline bool onScreen(int x, int y) {
+    return x >= 0 && y >= 0 && x < screenWidth && y < screenHeight;
+}
 
 inline void plot(int x, int y, int c) {
     if (onScreen(x, y)) g.pixels[y][x] = static_cast<uint8_t>(c & 15);
@@ -58,7 +60,9 @@ inline uint8_t patternPixel(int x, int y) {
     return ((g.fillPattern[y & 7] >> (7 - (x & 7))) & 1) ? static_cast<uint8_t>(g.fillColour) : 0;
 }
 
-void touch() { ++g.generation; }
+void touch() {
+    ++g.generation;
+}
 
 // One-pixel line from Bresenham; thick lines are three of them side by side
 // across the line's minor axis.
@@ -237,7 +241,9 @@ void closeGraph() {
     touch();
 }
 
-bool graphicsActive() { return g.active; }
+bool graphicsActive() {
+    return g.active;
+}
 
 void clearDevice() {
     std::memset(g.pixels, 0, sizeof g.pixels);
@@ -250,24 +256,38 @@ void setPalette(int index, int colour) {
     touch();
 }
 
-int getPaletteEntry(int index) { return (index >= 0 && index < 16) ? g.palette[index] : 0; }
+int getPaletteEntry(int index) {
+    return (index >= 0 && index < 16) ? g.palette[index] : 0;
+}
 
 void setBkColor(int index) {
     g.background = index & 15;
     touch();
 }
 
-int getBkColor() { return g.background; }
-void setColor(int colour) { g.colour = colour & 15; }
-int getColor() { return g.colour; }
+int getBkColor() {
+    return g.background;
+}
+void setColor(int colour) {
+    g.colour = colour & 15;
+}
+int getColor() {
+    return g.colour;
+}
 
-void setLineStyle(int, uint16_t, int thickness) { g.thickness = thickness == ThickWidth ? ThickWidth : NormWidth; }
+void setLineStyle(int, uint16_t, int thickness) {
+    g.thickness = thickness == ThickWidth ? ThickWidth : NormWidth;
+}
 
-int getLineThickness() { return g.thickness; }
+int getLineThickness() {
+    return g.thickness;
+}
 
 void setFillStyle(int style, int colour) {
-    if (style == UserFill) std::memcpy(g.fillPattern, g.userPattern, 8);
-    else if (style >= 0 && style < 12) std::memcpy(g.fillPattern, fillPatterns[style], 8);
+    if (style == UserFill)
+        std::memcpy(g.fillPattern, g.userPattern, 8);
+    else if (style >= 0 && style < 12)
+        std::memcpy(g.fillPattern, fillPatterns[style], 8);
     g.fillColour = colour & 15;
 }
 
@@ -282,7 +302,9 @@ void putPixel(int x, int y, int colour) {
     touch();
 }
 
-int getPixel(int x, int y) { return onScreen(x, y) ? g.pixels[y][x] : 0; }
+int getPixel(int x, int y) {
+    return onScreen(x, y) ? g.pixels[y][x] : 0;
+}
 
 void line(int x1, int y1, int x2, int y2) {
     thinLine(x1, y1, x2, y2);
@@ -385,7 +407,9 @@ void floodFill(int x, int y, int border) {
     touch();
 }
 
-void setTextStyle(int, int, int size) { g.textSize = std::clamp(size, 1, 10); }
+void setTextStyle(int, int, int size) {
+    g.textSize = std::clamp(size, 1, 10);
+}
 
 void setTextJustify(int horiz, int vert) {
     g.textHoriz = std::clamp(horiz, 0, 2);
@@ -398,7 +422,9 @@ void outTextXY(int x, int y, const std::string& text) {
     touch();
 }
 
-int textPixelWidth(const std::string& text) { return strokedTextWidth(text, g.textSize); }
+int textPixelWidth(const std::string& text) {
+    return strokedTextWidth(text, g.textSize);
+}
 
 uint16_t imageSize(int x1, int y1, int x2, int y2) {
     long w = std::abs(x2 - x1) + 1, h = std::abs(y2 - y1) + 1;
@@ -438,15 +464,21 @@ void putImage(int x, int y, const uint8_t* buffer, int mode) {
             if (px < 0 || px >= screenWidth) continue;
             uint8_t byte = in[row * rowBytes + col / 2];
             uint8_t value = (col & 1) ? (byte & 15) : (byte >> 4);
-            if (mode == XORPut) g.pixels[py][px] ^= value;
-            else g.pixels[py][px] = value;
+            if (mode == XORPut)
+                g.pixels[py][px] ^= value;
+            else
+                g.pixels[py][px] = value;
         }
     }
     touch();
 }
 
-const uint8_t* framebuffer() { return &g.pixels[0][0]; }
-uint32_t framebufferGeneration() { return g.generation; }
+const uint8_t* framebuffer() {
+    return &g.pixels[0][0];
+}
+uint32_t framebufferGeneration() {
+    return g.generation;
+}
 
 void shownColours(uint8_t rgb[16][3]) {
     for (int i = 0; i < 16; ++i) {

@@ -44,7 +44,9 @@ StateReporter reporter = nullptr;
 // xoshiro128** — small, fast, and the same everywhere for a given seed.
 uint32_t rngState[4] = {1, 2, 3, 4};
 
-uint32_t rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
+uint32_t rotl(uint32_t x, int k) {
+    return (x << k) | (x >> (32 - k));
+}
 
 uint32_t nextRandom() {
     uint32_t result = rotl(rngState[1] * 5, 7) * 9;
@@ -101,10 +103,16 @@ void stopPlatform() {
     reporter = nullptr;
 }
 
-const PlatformOptions& platformOptions() { return options; }
+const PlatformOptions& platformOptions() {
+    return options;
+}
 
-void setStateReporter(StateReporter r) { reporter = r; }
-StateReporter stateReporter() { return reporter; }
+void setStateReporter(StateReporter r) {
+    reporter = r;
+}
+StateReporter stateReporter() {
+    return reporter;
+}
 
 // Keyboard.
 
@@ -120,7 +128,9 @@ void pushExtendedKey(uint8_t scan) {
     pushKeyCode(scan);
 }
 
-int keyBufferCount() { return keyCount; }
+int keyBufferCount() {
+    return keyCount;
+}
 
 bool keyPressed() {
     pollBackend(PollKind::keyboard);
@@ -143,9 +153,15 @@ void setMouseState(uint16_t x, uint16_t y, uint16_t buttons) {
     buttonState = buttons & 3;
 }
 
-uint16_t mouseX() { return pointerX; }
-uint16_t mouseY() { return pointerY; }
-uint16_t mouseButtons() { return buttonState; }
+uint16_t mouseX() {
+    return pointerX;
+}
+uint16_t mouseY() {
+    return pointerY;
+}
+uint16_t mouseButtons() {
+    return buttonState;
+}
 
 bool mouseDriverReset() {
     cursorFlag = -1;
@@ -156,7 +172,9 @@ void mouseDriverShow() {
     if (cursorFlag < 0) ++cursorFlag;
 }
 
-void mouseDriverHide() { --cursorFlag; }
+void mouseDriverHide() {
+    --cursorFlag;
+}
 
 void mouseDriverRead(uint16_t& x, uint16_t& y, uint16_t& buttons) {
     pollBackend(PollKind::mouse);
@@ -165,11 +183,15 @@ void mouseDriverRead(uint16_t& x, uint16_t& y, uint16_t& buttons) {
     buttons = buttonState;
 }
 
-bool mouseCursorVisible() { return cursorFlag == 0; }
+bool mouseCursorVisible() {
+    return cursorFlag == 0;
+}
 
 // Clock.
 
-uint64_t elapsedMilliseconds() { return backend ? backend->now() / 1000 : 0; }
+uint64_t elapsedMilliseconds() {
+    return backend ? backend->now() / 1000 : 0;
+}
 
 TimeOfDay getTime() {
     pollBackend(PollKind::clock);
@@ -216,8 +238,12 @@ void recordTone(unsigned hertz, unsigned milliseconds) {
     tones.push_back(ToneEvent{hertz, milliseconds});
 }
 
-const std::vector<TextEvent>& textLog() { return texts; }
-const std::vector<ToneEvent>& toneLog() { return tones; }
+const std::vector<TextEvent>& textLog() {
+    return texts;
+}
+const std::vector<ToneEvent>& toneLog() {
+    return tones;
+}
 
 void clearTrace() {
     texts.clear();
@@ -255,4 +281,6 @@ const char* const cursorShape[cursorHeight] = {
     "#o# #oo#   ", "##  #oo#   ", "#    #oo#  ", "     ####  ",
 };
 
-void configurePaths(const PlatformOptions& opts) { options = opts; }
+void configurePaths(const PlatformOptions& opts) {
+    options = opts;
+}

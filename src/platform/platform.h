@@ -7,14 +7,14 @@
 #include <string>
 
 struct PlatformOptions {
-    std::string dataDir;   // holds the fifteen data files
-    std::string saveDir;   // the player's saved games and screenshots
+    std::string dataDir;  // holds the fifteen data files
+    std::string saveDir;  // the player's saved games and screenshots
     bool headless = false;
-    std::string script;    // headless: the script's text
+    std::string script;      // headless: the script's text
     std::string scriptName;  // headless: for messages
     std::string shotsDir = ".";
-    bool window = false;   // SDL: a window instead of full screen
-    int scale = 0;         // SDL: window scale, 0 = largest that fits
+    bool window = false;  // SDL: a window instead of full screen
+    int scale = 0;        // SDL: window scale, 0 = largest that fits
     bool mute = false;
 };
 

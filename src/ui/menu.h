@@ -32,5 +32,5 @@ extern bool menuSideClick;
 
 void drawMenuItem(uint8_t index, uint8_t colour, MenuLayout layout, const std::string& text);
 void clearMenu(uint8_t count, MenuLayout layout);
-void runMenu(uint16_t left, uint16_t right, uint16_t top, uint8_t count, MenuLayout layout,
-             MenuDef items, uint8_t& key, uint8_t& selection);
+void runMenu(uint16_t left, uint16_t right, uint16_t top, uint8_t count, MenuLayout layout, MenuDef items,
+             uint8_t& key, uint8_t& selection);

@@ -34,9 +34,9 @@ class GoldenReplay : public ::testing::TestWithParam<Replay> {};
 TEST_P(GoldenReplay, LeavesTheCampaignAsChecked) {
     const Replay& replay = GetParam();
     const std::string dir = scratchDir("run");
-    const int code = runProgram({"sirvetu", "--headless", "--script", (goldenDir / replay.script).string(), "--shots",
-                                 dir, "--data", SIRVETU_DATA_DIR, "--save-dir", dir + "/save", "--seed",
-                                 std::to_string(replay.seed)});
+    const int code = runProgram({"sirvetu", "--headless", "--script", (goldenDir / replay.script).string(),
+                                 "--shots", dir, "--data", SIRVETU_DATA_DIR, "--save-dir", dir + "/save",
+                                 "--seed", std::to_string(replay.seed)});
     ASSERT_EQ(code, 0);
     const bool update = std::getenv("SIRVETU_UPDATE_GOLDEN") != nullptr;
     for (const char* state : replay.states) {

@@ -34,7 +34,8 @@ ProgramRun runProgram(const std::string& arguments) {
 // A copy of the generated data folder to spoil.
 std::string dataCopy(const std::string& name) {
     std::string dir = scratchDir(name);
-    for (const auto& entry : fs::directory_iterator(SIRVETU_DATA_DIR)) fs::copy(entry.path(), fs::path(dir) / entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(SIRVETU_DATA_DIR))
+        fs::copy(entry.path(), fs::path(dir) / entry.path().filename());
     return dir;
 }
 
@@ -78,7 +79,8 @@ TEST(Startup, DamagedDriverOrFontFilesAreNamedAndRefused) {
         std::string data = dataCopy("data");
         std::string save = scratchDir("save");
         std::ofstream(fs::path(data) / c.file, std::ios::binary | std::ios::trunc) << c.content;
-        ProgramRun run = runProgram("--headless --script " + script + " --data " + data + " --save-dir " + save);
+        ProgramRun run =
+            runProgram("--headless --script " + script + " --data " + data + " --save-dir " + save);
         EXPECT_NE(run.code, 0) << c.file;
         EXPECT_NE(run.out.find(c.file), std::string::npos) << run.out;
     }
@@ -86,7 +88,8 @@ TEST(Startup, DamagedDriverOrFontFilesAreNamedAndRefused) {
     std::string data = dataCopy("data");
     auto size = fs::file_size(fs::path(data) / "GOTH.CHR");
     fs::resize_file(fs::path(data) / "GOTH.CHR", size / 2);
-    ProgramRun run = runProgram("--headless --script " + script + " --data " + data + " --save-dir " + scratchDir("save"));
+    ProgramRun run =
+        runProgram("--headless --script " + script + " --data " + data + " --save-dir " + scratchDir("save"));
     EXPECT_NE(run.code, 0);
     EXPECT_NE(run.out.find("GOTH.CHR"), std::string::npos) << run.out;
 }
@@ -94,8 +97,8 @@ TEST(Startup, DamagedDriverOrFontFilesAreNamedAndRefused) {
 TEST(Startup, CommandLine) {
     ProgramRun help = runProgram("--help");
     EXPECT_EQ(help.code, 0);
-    for (const char* option : {"--window", "--scale", "--data", "--save-dir", "--seed", "--mute", "--headless",
-                               "--script", "--shots", "--help", "--version"})
+    for (const char* option : {"--window", "--scale", "--data", "--save-dir", "--seed", "--mute",
+                               "--headless", "--script", "--shots", "--help", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     EXPECT_EQ(runProgram("--frobnicate").code, 2);
     EXPECT_EQ(runProgram("--seed x").code, 2);

@@ -69,7 +69,8 @@ TEST_F(GraphicsTest, FloodFillReachesExactlyTheFourConnectedRegion) {
                 if (expected[i]) {
                     ASSERT_EQ(after[i], 12) << "missed pixel " << i % screenWidth << "," << i / screenWidth;
                 } else {
-                    ASSERT_EQ(after[i], before[i]) << "leaked to " << i % screenWidth << "," << i / screenWidth;
+                    ASSERT_EQ(after[i], before[i])
+                        << "leaked to " << i % screenWidth << "," << i / screenWidth;
                 }
             }
         }
@@ -85,11 +86,14 @@ TEST_F(GraphicsTest, FloodFillFollowsEveryTwistOfAMaze) {
         for (int y = 0; y < screenHeight; ++y) {
             for (int x = 0; x < screenWidth; ++x) {
                 r = r * 1103515245u + 12345u;
-                if ((r >> 16) % 100 < density) putPixel(x, y, 6);
-                else if ((r >> 8) % 7 == 0) putPixel(x, y, 3);
+                if ((r >> 16) % 100 < density)
+                    putPixel(x, y, 6);
+                else if ((r >> 8) % 7 == 0)
+                    putPixel(x, y, 3);
             }
         }
-        for (auto [sx, sy] : {std::pair{320, 240}, std::pair{0, 0}, std::pair{639, 479}, std::pair{17, 400}}) {
+        for (auto [sx, sy] :
+             {std::pair{320, 240}, std::pair{0, 0}, std::pair{639, 479}, std::pair{17, 400}}) {
             if (getPixel(sx, sy) == 6) continue;
             auto before = snapshot();
             auto expected = reachable(before, sx, sy, 6);
@@ -98,9 +102,10 @@ TEST_F(GraphicsTest, FloodFillFollowsEveryTwistOfAMaze) {
             auto after = snapshot();
             for (size_t i = 0; i < after.size(); ++i) {
                 int x = static_cast<int>(i % screenWidth), y = static_cast<int>(i / screenWidth);
-                int want = expected[i] ? (((0xCC >> (7 - x % 8)) ^ (y % 2 ? 0xFF : 0)) & 1 ? 12 : 0) : before[i];
-                ASSERT_EQ(after[i], want) << "density " << density << " seed " << sx << "," << sy << " at " << x
-                                          << "," << y;
+                int want =
+                    expected[i] ? (((0xCC >> (7 - x % 8)) ^ (y % 2 ? 0xFF : 0)) & 1 ? 12 : 0) : before[i];
+                ASSERT_EQ(after[i], want)
+                    << "density " << density << " seed " << sx << "," << sy << " at " << x << "," << y;
             }
         }
     }
@@ -151,8 +156,10 @@ TEST_F(GraphicsTest, PatternsAreTiedToTheScreenNotToTheSeed) {
     for (const auto& c : cases) {
         for (auto [sx, sy] : {std::pair{3, 5}, std::pair{317, 222}}) {
             clearDevice();
-            if (c.style == UserFill) setFillPattern(c.rows, 14);
-            else setFillStyle(c.style, 14);
+            if (c.style == UserFill)
+                setFillPattern(c.rows, 14);
+            else
+                setFillStyle(c.style, 14);
             floodFill(sx, sy, 6);
             for (int y = 0; y < screenHeight; y += 7) {
                 for (int x = 0; x < screenWidth; x += 3) {

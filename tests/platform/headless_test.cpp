@@ -1,5 +1,7 @@
 // The headless machine: scripted input handed over as the game asks for it,
 // a virtual clock, the key buffer and the mouse driver's rules.
+#include "platform/headless/headless.h"
+
 #include <png.h>
 
 #include <cstdio>
@@ -8,7 +10,6 @@
 
 #include "platform/backend.h"
 #include "platform/files.h"
-#include "platform/headless/headless.h"
 #include "platform/input.h"
 #include "platform/random.h"
 #include "platform/speaker.h"
@@ -137,8 +138,12 @@ TEST_F(Headless, ScriptErrorsNameTheLine) {
         const char* script;
         const char* where;
     } cases[] = {
-        {"key Enter\nkey Nowhere\n", ":2:"}, {"move 10\n", ":1:"},     {"click 700 10\n", ":1:"},
-        {"press middle\n", ":1:"},           {"\n\nfly 1 2\n", ":3:"}, {"expect-pixel 1 2 16\n", ":1:"},
+        {"key Enter\nkey Nowhere\n", ":2:"},
+        {"move 10\n", ":1:"},
+        {"click 700 10\n", ":1:"},
+        {"press middle\n", ":1:"},
+        {"\n\nfly 1 2\n", ":3:"},
+        {"expect-pixel 1 2 16\n", ":1:"},
         {"wait soon\n", ":1:"},
     };
     for (const auto& c : cases) {
@@ -184,9 +189,9 @@ TEST_F(Headless, ScreenshotsShowThePaletteAndTheCursor) {
     auto at = [&](int x, int y) { return &rgb[(y * 640 + x) * 3]; };
     EXPECT_EQ(at(300, 300)[0], 0xAA);  // red
     EXPECT_EQ(at(300, 300)[1], 0);
-    EXPECT_EQ(at(10, 10)[0], 0);       // the cursor's outline at its hot spot
-    EXPECT_EQ(at(11, 13)[0], 255);     // and its white inside
-    EXPECT_EQ(getPixel(10, 10), 4);    // never drawn into the framebuffer
+    EXPECT_EQ(at(10, 10)[0], 0);     // the cursor's outline at its hot spot
+    EXPECT_EQ(at(11, 13)[0], 255);   // and its white inside
+    EXPECT_EQ(getPixel(10, 10), 4);  // never drawn into the framebuffer
 }
 
 TEST_F(Headless, ShotAndStateCommandsWriteFiles) {

@@ -24,14 +24,18 @@ void startHeadless(const std::string& script, uint32_t seed, bool graphics) {
     }
 }
 
-void stopHeadless() { stopPlatform(); }
+void stopHeadless() {
+    stopPlatform();
+}
 
 void queueScript(const std::string& script) {
     std::string error;
     ASSERT_TRUE(headlessQueueScript(script, "test script", error)) << error;
 }
 
-uint64_t virtualMs() { return elapsedMilliseconds(); }
+uint64_t virtualMs() {
+    return elapsedMilliseconds();
+}
 
 const TextEvent* findText(const std::string& utf8) {
     const std::string wanted = cp437(utf8);

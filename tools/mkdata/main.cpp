@@ -29,9 +29,12 @@ bool readText(const std::string& path, std::string& text, std::string& error) {
 int main(int argc, char** argv) {
     MkdataArgs args;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--art") == 0) args.artDir = argv[i + 1];
-        else if (std::strcmp(argv[i], "--hershey") == 0) args.hersheyDir = argv[i + 1];
-        else if (std::strcmp(argv[i], "--out") == 0) args.outDir = argv[i + 1];
+        if (std::strcmp(argv[i], "--art") == 0)
+            args.artDir = argv[i + 1];
+        else if (std::strcmp(argv[i], "--hershey") == 0)
+            args.hersheyDir = argv[i + 1];
+        else if (std::strcmp(argv[i], "--out") == 0)
+            args.outDir = argv[i + 1];
     }
     if (args.artDir.empty() || args.hersheyDir.empty() || args.outDir.empty()) {
         std::fprintf(stderr, "usage: mkdata --art DIR --hershey DIR --out DIR\n");

@@ -16,8 +16,8 @@ struct MkdataArgs {
 bool writeDisplayDriver(const MkdataArgs& args, std::string& error);  // EGAVGA.BGI
 bool writeFont(const MkdataArgs& args, std::string& error);           // GOTH.CHR
 bool writeMap(const MkdataArgs& args, std::string& error);            // EESTI1.SPR, EESTI2.SPR
-bool writePictures(const MkdataArgs& args, std::string& error);  // MEHED, LINNUS, RMEHED, *.PCC
-bool writeSaves(const MkdataArgs& args, std::string& error);     // SEISUD.VRK
+bool writePictures(const MkdataArgs& args, std::string& error);       // MEHED, LINNUS, RMEHED, *.PCC
+bool writeSaves(const MkdataArgs& args, std::string& error);          // SEISUD.VRK
 
 bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
 bool readText(const std::string& path, std::string& text, std::string& error);

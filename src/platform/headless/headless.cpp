@@ -108,10 +108,16 @@ private:
             Command command;
             int code;
         } named[] = {
-            {"Enter", Command::key, 13},     {"Esc", Command::key, 27},          {"Space", Command::key, 32},
-            {"Backspace", Command::key, 8},  {"Tab", Command::key, 9},           {"Up", Command::extendedKey, 72},
-            {"Down", Command::extendedKey, 80}, {"Left", Command::extendedKey, 75},
-            {"Right", Command::extendedKey, 77}, {"F12", Command::screenshotKey, 0},
+            {"Enter", Command::key, 13},
+            {"Esc", Command::key, 27},
+            {"Space", Command::key, 32},
+            {"Backspace", Command::key, 8},
+            {"Tab", Command::key, 9},
+            {"Up", Command::extendedKey, 72},
+            {"Down", Command::extendedKey, 80},
+            {"Left", Command::extendedKey, 75},
+            {"Right", Command::extendedKey, 77},
+            {"F12", Command::screenshotKey, 0},
         };
         for (const auto& n : named) {
             if (word == n.name) {
@@ -138,9 +144,12 @@ private:
     static bool button(std::istringstream& words, int& bits) {
         std::string which;
         words >> which;
-        if (which == "left") bits = 1;
-        else if (which == "right") bits = 2;
-        else return false;
+        if (which == "left")
+            bits = 1;
+        else if (which == "right")
+            bits = 2;
+        else
+            return false;
         return true;
     }
 
@@ -178,7 +187,8 @@ private:
                 out.push_back(e);
             }
         } else if (verb == "move" || verb == "click") {
-            if (!number(words, e.a, 0, screenWidth - 1) || !number(words, e.b, 0, screenHeight - 1) || extra()) {
+            if (!number(words, e.a, 0, screenWidth - 1) || !number(words, e.b, 0, screenHeight - 1) ||
+                extra()) {
                 why = "expected X Y on the screen";
                 return false;
             }
@@ -234,13 +244,26 @@ private:
 
     void deliver(const ScriptEvent& e) {
         switch (e.command) {
-            case Command::key: pushKeyCode(static_cast<uint8_t>(e.a)); break;
-            case Command::extendedKey: pushExtendedKey(static_cast<uint8_t>(e.a)); break;
-            case Command::move: setMouseState(static_cast<uint16_t>(e.a), static_cast<uint16_t>(e.b), mouseButtons()); break;
-            case Command::press: setMouseState(mouseX(), mouseY(), static_cast<uint16_t>(mouseButtons() | e.c)); break;
-            case Command::release: setMouseState(mouseX(), mouseY(), static_cast<uint16_t>(mouseButtons() & ~e.c)); break;
-            case Command::screenshotKey: writeScreenshot(shotPath("sirvetu-" + std::to_string(++f12Shots_) + ".png")); break;
-            default: break;
+            case Command::key:
+                pushKeyCode(static_cast<uint8_t>(e.a));
+                break;
+            case Command::extendedKey:
+                pushExtendedKey(static_cast<uint8_t>(e.a));
+                break;
+            case Command::move:
+                setMouseState(static_cast<uint16_t>(e.a), static_cast<uint16_t>(e.b), mouseButtons());
+                break;
+            case Command::press:
+                setMouseState(mouseX(), mouseY(), static_cast<uint16_t>(mouseButtons() | e.c));
+                break;
+            case Command::release:
+                setMouseState(mouseX(), mouseY(), static_cast<uint16_t>(mouseButtons() & ~e.c));
+                break;
+            case Command::screenshotKey:
+                writeScreenshot(shotPath("sirvetu-" + std::to_string(++f12Shots_) + ".png"));
+                break;
+            default:
+                break;
         }
     }
 
@@ -252,12 +275,13 @@ private:
             StateReporter report = stateReporter();
             std::ofstream out(shotPath(e.name), std::ios::trunc);
             out << (report ? report() : std::string("{}")) << "\n";
-            if (!out) std::fprintf(stderr, "%s:%d: cannot write %s\n", scriptName_.c_str(), e.line, e.name.c_str());
+            if (!out)
+                std::fprintf(stderr, "%s:%d: cannot write %s\n", scriptName_.c_str(), e.line, e.name.c_str());
         } else if (e.command == Command::expectPixel) {
             int actual = getPixel(e.a, e.b);
             if (actual != e.c) {
-                std::fprintf(stderr, "%s:%d: pixel (%d, %d) is %d, expected %d\n", scriptName_.c_str(), e.line, e.a,
-                             e.b, actual, e.c);
+                std::fprintf(stderr, "%s:%d: pixel (%d, %d) is %d, expected %d\n", scriptName_.c_str(),
+                             e.line, e.a, e.b, actual, e.c);
                 throw ProgramExit{3};
             }
         }
@@ -294,11 +318,15 @@ bool headlessQueueScript(const std::string& text, const std::string& name, std::
     return running->queue(text, name, error);
 }
 
-int headlessUnfinishedLine() { return running ? running->unfinishedLine() : 0; }
+int headlessUnfinishedLine() {
+    return running ? running->unfinishedLine() : 0;
+}
 
 const std::string& headlessScriptName() {
     static const std::string none;
     return running ? running->scriptName() : none;
 }
 
-bool headlessRunning() { return running != nullptr; }
+bool headlessRunning() {
+    return running != nullptr;
+}

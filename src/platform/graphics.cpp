@@ -352,20 +352,22 @@ void floodFill(int x, int y, int border) {
     border &= 15;
     if (g.pixels[y][x] == border) return;
     // Span fill after Heckbert: each span remembers the span it grew from, so
-    // a row is searched again only where it reaches past its parent. The mask
-    // keeps pixels already painted (which may now hold any colour, the
-    // border's included) from being taken for new ones.
-    static uint8_t visited[screenHeight][screenWidth];
-    std::memset(visited, 0, sizeof visited);
+    // a row is searched again only where it reaches past its parent. Painted
+    // pixels carry bit 7 until the fill ends, so that they (which may now hold
+    // any colour, the border's included) are not taken for new ones.
+    constexpr uint8_t painted = 0x80;
     uint8_t rowColours[8];
     int rowColoursFor = -1;
-    auto open = [&](int px, int py) { return g.pixels[py][px] != border && !visited[py][px]; };
+    int top = y, bottom = y;
+    auto open = [&](int px, int py) {
+        const uint8_t v = g.pixels[py][px];
+        return v < painted && v != border;
+    };
     auto paint = [&](int px, int py) {
         if (rowColoursFor != (py & 7)) {
             rowColoursFor = py & 7;
-            for (int i = 0; i < 8; ++i) rowColours[i] = patternPixel(i, py);
+            for (int i = 0; i < 8; ++i) rowColours[i] = static_cast<uint8_t>(patternPixel(i, py) | painted);
         }
-        visited[py][px] = 1;
         g.pixels[py][px] = rowColours[px & 7];
     };
     struct Span {
@@ -382,6 +384,8 @@ void floodFill(int x, int y, int border) {
         Span s = stack.back();
         stack.pop_back();
         int row = s.y + s.dy;
+        top = std::min(top, row);
+        bottom = std::max(bottom, row);
         int px = s.left;
         while (px >= 0 && open(px, row)) paint(px--, row);
         // When the parent's first pixel is closed here, go straight to looking
@@ -404,6 +408,8 @@ void floodFill(int x, int y, int border) {
             start = px;
         } while (px <= s.right);
     }
+    for (int row = top; row <= bottom; ++row)
+        for (uint8_t& v : g.pixels[row]) v &= 15;
     touch();
 }
 

@@ -5,6 +5,7 @@
 #include "campaign/main_screen.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
+#include "platform/input.h"
 #include "ui/draw.h"
 #include "ui/picture.h"
 #include "ui/pointer.h"
@@ -12,15 +13,8 @@
 
 namespace {
 
-constexpr uint8_t keyEnter = 13;
-constexpr uint8_t keyEsc = 27;
-
 bool isCounty(int place) {
     return place >= 1 && place <= countyCount;
-}
-
-bool endsStep(uint8_t key) {
-    return key == keyEnter || key == keyEsc || key == 72 || key == 75 || key == 77 || key == 80;
 }
 
 // The last box that holds the point wins: the boxes overlap.
@@ -45,13 +39,13 @@ void highlight(const CampaignState& state, uint8_t county) {
 uint8_t arrowTarget(uint8_t county, uint8_t key) {
     const Arrows& arrows = countyArrows[county];
     switch (key) {
-        case 72:
+        case scanCode::up:
             return arrows.up;
-        case 80:
+        case scanCode::down:
             return arrows.down;
-        case 75:
+        case scanCode::left:
             return arrows.left;
-        case 77:
+        case scanCode::right:
             return arrows.right;
         default:
             return 0;
@@ -97,7 +91,7 @@ void pickCounty(CampaignState& state, uint8_t& result) {
                 highlight(state, c);
             }
         }
-        if (endsStep(key) || done) {
+        if (isPointerKey(key) || done) {
             restoreOwner(state, c);
             showStatus("");
         }

@@ -8,6 +8,11 @@
 bool keyPressed();
 uint8_t readKey();
 
+// The ordinary keys the game acts on.
+constexpr uint8_t keyEnter = 13;
+constexpr uint8_t keyEsc = 27;
+constexpr uint8_t keySpace = 32;
+
 namespace scanCode {
 constexpr uint8_t up = 72;
 constexpr uint8_t down = 80;

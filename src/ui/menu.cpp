@@ -27,9 +27,6 @@ namespace {
 constexpr uint8_t plainColour = 1;
 constexpr uint8_t highlightColour = 14;
 
-constexpr uint8_t keyEnter = 13;
-constexpr uint8_t keyEsc = 27;
-
 const MenuLayoutDef& layoutOf(MenuLayout layout) {
     return menuLayouts[layout <= 6 ? layout : 0];
 }

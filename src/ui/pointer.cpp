@@ -32,14 +32,10 @@ void mouseRead(uint16_t& x, uint16_t& y, bool& left, bool& right) {
     right = (buttons & 2) != 0;
 }
 
-namespace {
-
-bool endsPointerWait(uint8_t key) {
-    return key == 13 || key == 27 || key == scanCode::up || key == scanCode::left || key == scanCode::right ||
-           key == scanCode::down;
+bool isPointerKey(uint8_t key) {
+    return key == keyEnter || key == keyEsc || key == scanCode::up || key == scanCode::left ||
+           key == scanCode::right || key == scanCode::down;
 }
-
-}  // namespace
 
 void trackPointer(uint8_t& key, bool& clicked, uint16_t& x, uint16_t& y, uint8_t pressIsClick) {
     mouseShow();
@@ -57,9 +53,9 @@ void trackPointer(uint8_t& key, bool& clicked, uint16_t& x, uint16_t& y, uint8_t
             if (left) wentDown = true;
             if (!left && wentDown) clicked = true;
             if (pressIsClick == 1 && left) clicked = true;
-            if (right) key = 27;
+            if (right) key = keyEsc;
         }
-    } while (!endsPointerWait(key) && !clicked);
+    } while (!isPointerKey(key) && !clicked);
     beep(100, 1);
     mouseHide();
 }
@@ -82,5 +78,5 @@ void waitSeconds(uint16_t seconds) {
         uint16_t x = 0;
         uint16_t y = 0;
         mouseRead(x, y, left, right);
-    } while (elapsed < seconds && lastKey != ' ' && !left && !right);
+    } while (elapsed < seconds && lastKey != keySpace && !left && !right);
 }

@@ -9,5 +9,7 @@ void mouseReset();
 void mouseShow();
 void mouseHide();
 void mouseRead(uint16_t& x, uint16_t& y, bool& left, bool& right);
+// Enter, Esc and the four arrows: the keys that end a pointer wait.
+bool isPointerKey(uint8_t key);
 void trackPointer(uint8_t& key, bool& clicked, uint16_t& x, uint16_t& y, uint8_t pressIsClick);
 void waitSeconds(uint16_t seconds);

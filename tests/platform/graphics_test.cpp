@@ -1,6 +1,7 @@
 // The drawing calls the screens rely on: fills that respect outlines, patterns
 // tied to the screen, images that restore what they saved.
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "support/harness.h"
@@ -55,25 +56,32 @@ void drawFixture(int thickness) {
     circle(200, 180, 30);  // an island inside
 }
 
+const uint8_t solidRows[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+const uint8_t interleaveRows[8] = {0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33};
+
+// Fills from (sx, sy) in colour 12 and checks every pixel against the reference:
+// the pattern where the fill must reach, the picture as it was everywhere else.
+void expectFillAsReference(int sx, int sy, int style, const uint8_t rows[8]) {
+    auto before = snapshot();
+    auto expected = reachable(before, sx, sy, 6);
+    setFillStyle(style, 12);
+    floodFill(sx, sy, 6);
+    auto after = snapshot();
+    for (size_t i = 0; i < after.size(); ++i) {
+        int x = static_cast<int>(i % screenWidth), y = static_cast<int>(i / screenWidth);
+        int want = expected[i] ? (((rows[y % 8] >> (7 - x % 8)) & 1) ? 12 : 0) : before[i];
+        ASSERT_EQ(after[i], want) << (expected[i] ? "missed" : "leaked to") << " pixel " << x << "," << y
+                                  << " filling from " << sx << "," << sy;
+    }
+}
+
 TEST_F(GraphicsTest, FloodFillReachesExactlyTheFourConnectedRegion) {
     for (int thickness : {NormWidth, ThickWidth}) {
+        SCOPED_TRACE(thickness == NormWidth ? "thin outline" : "thick outline");
         clearDevice();
         drawFixture(thickness);
-        for (auto [sx, sy] : {std::pair{160, 120}, std::pair{200, 180}, std::pair{5, 5}}) {
-            auto before = snapshot();
-            auto expected = reachable(before, sx, sy, 6);
-            setFillStyle(SolidFill, 12);
-            floodFill(sx, sy, 6);
-            auto after = snapshot();
-            for (size_t i = 0; i < after.size(); ++i) {
-                if (expected[i]) {
-                    ASSERT_EQ(after[i], 12) << "missed pixel " << i % screenWidth << "," << i / screenWidth;
-                } else {
-                    ASSERT_EQ(after[i], before[i])
-                        << "leaked to " << i % screenWidth << "," << i / screenWidth;
-                }
-            }
-        }
+        for (auto [sx, sy] : {std::pair{160, 120}, std::pair{200, 180}, std::pair{5, 5}})
+            expectFillAsReference(sx, sy, SolidFill, solidRows);
     }
 }
 
@@ -81,6 +89,7 @@ TEST_F(GraphicsTest, FloodFillFollowsEveryTwistOfAMaze) {
     // Scattered border pixels make one-pixel channels, dead ends and spans
     // that reach past their parents on both sides.
     for (uint32_t density : {30u, 42u, 50u}) {
+        SCOPED_TRACE("density " + std::to_string(density));
         clearDevice();
         uint32_t r = density;
         for (int y = 0; y < screenHeight; ++y) {
@@ -94,19 +103,7 @@ TEST_F(GraphicsTest, FloodFillFollowsEveryTwistOfAMaze) {
         }
         for (auto [sx, sy] :
              {std::pair{320, 240}, std::pair{0, 0}, std::pair{639, 479}, std::pair{17, 400}}) {
-            if (getPixel(sx, sy) == 6) continue;
-            auto before = snapshot();
-            auto expected = reachable(before, sx, sy, 6);
-            setFillStyle(InterleaveFill, 12);
-            floodFill(sx, sy, 6);
-            auto after = snapshot();
-            for (size_t i = 0; i < after.size(); ++i) {
-                int x = static_cast<int>(i % screenWidth), y = static_cast<int>(i / screenWidth);
-                int want =
-                    expected[i] ? (((0xCC >> (7 - x % 8)) ^ (y % 2 ? 0xFF : 0)) & 1 ? 12 : 0) : before[i];
-                ASSERT_EQ(after[i], want)
-                    << "density " << density << " seed " << sx << "," << sy << " at " << x << "," << y;
-            }
+            if (getPixel(sx, sy) != 6) expectFillAsReference(sx, sy, InterleaveFill, interleaveRows);
         }
     }
 }
@@ -147,12 +144,11 @@ TEST_F(GraphicsTest, SeedOnTheBorderOrOffScreenFillsNothing) {
 
 TEST_F(GraphicsTest, PatternsAreTiedToTheScreenNotToTheSeed) {
     const uint8_t hatch[8] = {0xFF, 0x88, 0x88, 0x88, 0xFF, 0x88, 0x88, 0x88};
-    const uint8_t interleave[8] = {0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33};
     const uint8_t order[8] = {0xC1, 0xDD, 0x08, 0x49, 0x7F, 0x49, 0x08, 0xDD};
     struct Case {
         int style;
         const uint8_t* rows;
-    } cases[] = {{HatchFill, hatch}, {InterleaveFill, interleave}, {UserFill, order}};
+    } cases[] = {{HatchFill, hatch}, {InterleaveFill, interleaveRows}, {UserFill, order}};
     for (const auto& c : cases) {
         for (auto [sx, sy] : {std::pair{3, 5}, std::pair{317, 222}}) {
             clearDevice();

@@ -141,13 +141,12 @@ void loadSprite(int x, int y, const std::string& name, PictureBuffer& picture, i
     if (!path) throw DataFileError(fileName, "the file is missing");
     const std::optional<std::vector<uint8_t>> bytes = readDataFile(name);
     if (!bytes) throw DataFileError(fileName, "the file cannot be read");
-    const Sprite sprite = parseSprite(*bytes, fileName);
-    checkSpriteForKind(sprite, kind, fileName);
-    placeSprite(x, y, sprite, picture, kind);
+    placeSprite(x, y, parseSprite(*bytes, fileName), picture, kind, fileName);
 }
 
-void placeSprite(int x, int y, const Sprite& sprite, PictureBuffer& picture, int kind) {
-    checkSpriteForKind(sprite, kind, "sprite");
+void placeSprite(int x, int y, const Sprite& sprite, PictureBuffer& picture, int kind,
+                 const std::string& name) {
+    checkSpriteForKind(sprite, kind, name);
     if (sprite.pixels.size() != static_cast<size_t>(sprite.stride) * sprite.height) return;
     const bool draws = kind == spriteDraw || kind == spriteArmy;
     const bool records = kind == spriteArmy || kind == spriteFortress || kind == spriteRaid;

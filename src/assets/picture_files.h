@@ -70,9 +70,10 @@ void checkSpriteForKind(const Sprite& sprite, int kind, const std::string& name)
 
 // Acts on a decoded sprite as `kind` says, with its top-left corner at
 // (x, y): draws it, records it, captures the screen into `picture` (kinds 2
-// and 4 only). Throws, as checkSpriteForKind does, for a recording kind
-// that the sprite does not fit.
-void placeSprite(int x, int y, const Sprite& sprite, PictureBuffer& picture, int kind);
+// and 4 only). Throws, as checkSpriteForKind does with `name`, for a
+// recording kind that the sprite does not fit.
+void placeSprite(int x, int y, const Sprite& sprite, PictureBuffer& picture, int kind,
+                 const std::string& name = "sprite");
 // Reads `name` from the data directory, checks it and places it.
 void loadSprite(int x, int y, const std::string& name, PictureBuffer& picture, int kind);
 

@@ -1,6 +1,5 @@
 #include "platform/files.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>

@@ -93,7 +93,6 @@ public:
             }
         }
         for (auto& e : parsed) events_.push_back(e);
-        everQueued_ = true;
         scriptName_ = name;
         return true;
     }
@@ -161,7 +160,6 @@ private:
         std::istringstream words(text);
         std::string verb;
         if (!(words >> verb)) return true;
-        std::string rest;
         auto extra = [&]() {
             std::string more;
             return static_cast<bool>(words >> more);
@@ -290,7 +288,6 @@ private:
     std::string shotsDir_;
     std::string scriptName_ = "script";
     std::deque<ScriptEvent> events_;
-    bool everQueued_ = false;
     bool delivered_ = false;
     uint64_t micros_ = 0;
     int emptyPolls_ = 0;

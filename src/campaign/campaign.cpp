@@ -2,10 +2,15 @@
 
 #include <string>
 
+#include "actions/buying.h"
+#include "actions/movements.h"
+#include "actions/transfer.h"
 #include "assets/title_intro.h"
 #include "campaign/main_screen.h"
+#include "campaign/order_turn.h"
 #include "campaign/overview.h"
 #include "campaign/state_json.h"
+#include "options/options.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
@@ -46,16 +51,6 @@ std::string monthText(uint8_t month) {
     return cp437(month >= 1 && month <= 12 ? monthNames[month] : "?");
 }
 
-bool onLand(uint8_t place) {
-    return place >= 1 && place <= countyCount;
-}
-
-void drawShip(const CampaignState& state) {
-    if (state.fleetPosition < 1 || state.fleetPosition > placeCount || shipImage.empty()) return;
-    const Point& at = seaPositions[state.fleetPosition];
-    putImage(at.x + 17, at.y + 18, shipImage.data(), XORPut);
-}
-
 void drawMainMenu() {
     for (uint8_t i = 1; i <= menuItemCount; ++i) {
         drawMenuItem(i, 1, 0, menuItemText(mainMenuItems(), i));
@@ -65,14 +60,14 @@ void drawMainMenu() {
 void dispatch(CampaignState& state, uint8_t choice) {
     switch (choice) {
         case itemTransfer:
-            // Troop transfer, only while the army stands in a county:
-            // if (onLand(state.armyCounty)) transferTroops(state);
+            // Only while the army stands in a county, not on a foreign shore.
+            if (state.armyCounty >= 1 && state.armyCounty <= countyCount) transferTroops(state);
             break;
         case itemMovements:
-            // movementsMenu(state);
+            movementsMenu(state);
             break;
         case itemBuying:
-            // buyMenu(state);
+            buyMenu(state);
             break;
         case itemOverview:
             overviewMenu(state);
@@ -81,7 +76,7 @@ void dispatch(CampaignState& state, uint8_t choice) {
             state.monthOver = 1;
             break;
         case itemOptions:
-            // optionsMenu(state);
+            optionsMenu(state);
             break;
         default:
             break;
@@ -190,7 +185,7 @@ void endMonth(CampaignState& state) {
     recruit(state);
     const uint32_t weather = randomBelow(100);
     if (weather >= 1 && weather <= 10) storm(state, static_cast<uint16_t>(randomBelow(3) + 1));
-    // The Order's turn comes here: orderTurn(state);
+    orderTurn(state);
     advanceCalendar(state);
 }
 
@@ -200,11 +195,8 @@ void playCampaign(CampaignState& state) {
     try {
         newGame(state);
         for (int c = 1; c <= countyCount; ++c) paintCounty(state, c, state.counties[c].owner);
-        if (onLand(state.armyCounty)) {
-            const Point& at = armyMarkerPos[state.armyCounty];
-            drawArmyMarker(at.x + 20, at.y + 20);
-        }
-        drawShip(state);
+        redrawArmyMarker(state);
+        toggleShip(state.fleetPosition);
         while (!state.quitRequested) {
             playerPhase(state);
             if (state.quitRequested) break;

@@ -1,6 +1,7 @@
 #include "campaign/main_screen.h"
 
 #include "assets/picture_files.h"
+#include "assets/title_intro.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "ui/draw.h"
@@ -126,4 +127,27 @@ void showMoney(const CampaignState& state) {
 
 void showArmy(const CampaignState& state) {
     showFigure(80, state.armySoldiers);
+}
+
+bool armyMarkerShown(const CampaignState& state) {
+    return state.armyOnShips == 0 && state.armyCounty >= 1 && state.armyCounty <= countyCount;
+}
+
+void eraseArmyMarker(const CampaignState& state) {
+    if (!armyMarkerShown(state) || armyBackground.empty()) return;
+    const Point& at = armyMarkerPos[state.armyCounty];
+    putImage(at.x + mapLeft, at.y + mapTop, armyBackground.data(), CopyPut);
+}
+
+void redrawArmyMarker(const CampaignState& state) {
+    if (!armyMarkerShown(state)) return;
+    const Point& at = armyMarkerPos[state.armyCounty];
+    drawArmyMarker(at.x + mapLeft, at.y + mapTop);
+}
+
+void toggleShip(uint8_t position) {
+    if (position < 1 || position > placeCount || shipImage.empty()) return;
+    const Point& at = seaPositions[position];
+    if (at.x == 0) return;
+    putImage(at.x + 17, at.y + 18, shipImage.data(), XORPut);
 }

@@ -27,3 +27,12 @@ void mainScreen();
 void paintCounty(const CampaignState& state, int region, int style);
 void showMoney(const CampaignState& state);
 void showArmy(const CampaignState& state);
+
+// The army marker is on the map exactly while the army stands in a county,
+// not aboard. Erase it before repainting under it; draw it again after.
+bool armyMarkerShown(const CampaignState& state);
+void eraseArmyMarker(const CampaignState& state);
+void redrawArmyMarker(const CampaignState& state);
+// The ship is drawn with XOR at a sea position 1..17: the same call puts it
+// on and takes it off. Positions without a place on the map draw nothing.
+void toggleShip(uint8_t position);

@@ -81,6 +81,11 @@ extern const Box countyHitBox[countyCount + 1];
 extern const Arrows countyArrows[countyCount + 1];
 extern const Point seaPositions[placeCount + 1];  // 1..17; (0, 0) where there is no coast
 extern const char* const monthNames[13];          // 1..12, UTF-8
+// By place 1..17: where a raid starts (6, 13, 14) and where the army lands on
+// a foreign shore (15..17); the raid marker's top-left is this point + (20, 20).
+extern const Point raidStartPos[placeCount + 1];
+// By sea position 1..17: where each arrow key sails the fleet; 0 = no move.
+extern const Arrows seaRoutes[placeCount + 1];
 
 // Money never wraps and counts never go below 0 or past 16 bits.
 int16_t clampMoney(int32_t value);

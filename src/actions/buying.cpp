@@ -1,0 +1,5 @@
+#include "actions/buying.h"
+
+void buyMenu(CampaignState& state) {
+    state.monthOver = 1;
+}

@@ -1,0 +1,5 @@
+#include "actions/fleet.h"
+
+void fleetMenu(CampaignState& /*state*/) {}
+
+void showAboardStatus(const CampaignState& /*state*/) {}

@@ -1,0 +1,7 @@
+// The fleet: embarking, landing and sailing between the sea positions.
+#pragma once
+
+#include "campaign/state.h"
+
+void fleetMenu(CampaignState& state);
+void showAboardStatus(const CampaignState& state);

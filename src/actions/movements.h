@@ -1,0 +1,8 @@
+// The movements menu: march, liberation, raid and the fleet.
+#pragma once
+
+#include "campaign/state.h"
+
+void movementsMenu(CampaignState& state);
+void marchTo(CampaignState& state);
+void liberate(CampaignState& state);

@@ -1,0 +1,13 @@
+// Plundering foreign land with the raiding party.
+#pragma once
+
+#include <cstdint>
+
+#include "campaign/state.h"
+
+void raid(CampaignState& state);
+// Saves the screen under (x, y)..(x + 19, y + 19) in raidBackground, draws the
+// marker there and records its centre in raidMarkerX/Y.
+void drawRaidMarker(CampaignState& state, int x, int y);
+// Puts raidBackground back around the recorded centre.
+void eraseRaidMarker(const CampaignState& state);

@@ -1,0 +1,3 @@
+#include "actions/transfer.h"
+
+void transferTroops(CampaignState& /*state*/) {}

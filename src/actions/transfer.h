@@ -1,0 +1,6 @@
+// Moving men and engines between the army and the county it stands in.
+#pragma once
+
+#include "campaign/state.h"
+
+void transferTroops(CampaignState& state);

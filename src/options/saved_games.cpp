@@ -1,0 +1,4 @@
+#include "options/saved_games.h"
+
+void saveGame(CampaignState& /*state*/) {}
+void loadGame(CampaignState& /*state*/) {}

@@ -2,6 +2,7 @@
 // over whichever backend runs, and the trace that tests read.
 #include <algorithm>
 #include <ctime>
+#include <deque>
 #include <memory>
 
 #include "platform/backend.h"
@@ -43,6 +44,7 @@ StateReporter reporter = nullptr;
 
 // xoshiro128** — small, fast, and the same everywhere for a given seed.
 uint32_t rngState[4] = {1, 2, 3, 4};
+std::deque<uint32_t> forcedDraws;
 
 uint32_t rotl(uint32_t x, int k) {
     return (x << k) | (x >> (32 - k));
@@ -263,10 +265,24 @@ void seedRandom(uint32_t seed) {
         s = v ^ (v >> 16);
     }
     if ((rngState[0] | rngState[1] | rngState[2] | rngState[3]) == 0) rngState[0] = 1;
+    forcedDraws.clear();
+}
+
+void forceRandomDraws(std::initializer_list<uint32_t> values) {
+    forcedDraws.insert(forcedDraws.end(), values.begin(), values.end());
+}
+
+size_t forcedDrawsLeft() {
+    return forcedDraws.size();
 }
 
 uint32_t randomBelow(uint32_t n) {
     if (n == 0) return 0;
+    if (!forcedDraws.empty()) {
+        const uint32_t v = forcedDraws.front();
+        forcedDraws.pop_front();
+        return v % n;
+    }
     // Rejection keeps every value equally likely.
     uint32_t limit = static_cast<uint32_t>(-n) % n;
     for (;;) {

@@ -245,3 +245,17 @@ TEST_F(Headless, SavingReplacesTheWholeFile) {
 }
 
 }  // namespace
+
+TEST(ForcedDraws, ComeFirstTakenModuloAndSkipRandomOfZero) {
+    startHeadless("", 7, false);
+    forceRandomDraws({4, 23});
+    EXPECT_EQ(randomBelow(0), 0u);
+    EXPECT_EQ(forcedDrawsLeft(), 2u);
+    EXPECT_EQ(randomBelow(5), 4u);
+    EXPECT_EQ(randomBelow(20), 3u);
+    EXPECT_EQ(forcedDrawsLeft(), 0u);
+    forceRandomDraws({1});
+    seedRandom(7);
+    EXPECT_EQ(forcedDrawsLeft(), 0u);
+    stopHeadless();
+}

@@ -1,5 +1,231 @@
+// The fleet menu: the army goes aboard or ashore where the ships lie, and the
+// ships sail from one sea position to another, every fourth voyage ending the
+// month.
 #include "actions/fleet.h"
 
-void fleetMenu(CampaignState& /*state*/) {}
+#include <cstdint>
+#include <string>
 
-void showAboardStatus(const CampaignState& /*state*/) {}
+#include "actions/raid.h"
+#include "assets/title_intro.h"
+#include "campaign/main_screen.h"
+#include "platform/cp437.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
+#include "ui/menu.h"
+#include "ui/pointer.h"
+#include "ui/status.h"
+
+namespace {
+
+constexpr uint8_t plainColour = 1;
+constexpr uint8_t highlightColour = 14;
+constexpr MenuLayout panelLayout = 0;
+
+constexpr uint8_t itemAboard = 1;
+constexpr uint8_t itemVoyage = 2;
+constexpr uint8_t itemContinue = 3;
+constexpr uint8_t fleetItemCount = 3;
+constexpr uint8_t movementItemCount = 5;
+
+constexpr uint16_t menuLeft = 530;
+constexpr uint16_t menuRight = 630;
+constexpr uint16_t menuTop = 150;
+// The "Jätkamine" row, which a click ends a voyage on.
+constexpr int continueTop = 190;
+constexpr int continueBottom = 210;
+
+constexpr uint32_t menPerShip = 30;
+constexpr uint8_t voyagesPerMonth = 4;
+constexpr uint8_t firstForeignShore = countyCount + 1;
+
+const MenuDef& fleetItems() {
+    static const MenuDef items = makeMenu({"Peale/maha", "Meresõit", "Jätkamine"});
+    return items;
+}
+
+// The movements menu is under this one; it expects its items back on leaving.
+const MenuDef& movementItems() {
+    static const MenuDef items = makeMenu({"Rännak", "Vabastamine", "Rüüsteretk", "Laevastik", "Jätkamine"});
+    return items;
+}
+
+bool seaPositionExists(int position) {
+    return position >= 1 && position <= placeCount && seaPositions[position].x != 0;
+}
+
+bool isForeignShore(int place) {
+    return place >= firstForeignShore && place <= placeCount;
+}
+
+void toggleAnchor(int position) {
+    if (!seaPositionExists(position) || anchorImage.empty()) return;
+    const Point& at = seaPositions[position];
+    putImage(at.x + 23, at.y + 17, anchorImage.data(), XORPut);
+}
+
+// Every existing position but the fleet's: the same call puts them on and off.
+void toggleIdleAnchors(uint8_t fleetPosition) {
+    for (int p = 1; p <= placeCount; ++p) {
+        if (p != fleetPosition) toggleAnchor(p);
+    }
+}
+
+void drawItems(const MenuDef& items, uint8_t count, uint8_t colour) {
+    for (uint8_t i = 1; i <= count; ++i) drawMenuItem(i, colour, panelLayout, menuItemText(items, i));
+}
+
+bool inClickBox(int position, uint16_t x, uint16_t y) {
+    const Point& at = seaPositions[position];
+    return x >= at.x + 20 && x <= at.x + 50 && y >= at.y + 20 && y <= at.y + 45;
+}
+
+// Where boxes overlap the higher-numbered position wins; 0 when none holds the pointer.
+uint8_t seaPositionAt(uint16_t x, uint16_t y) {
+    uint8_t found = 0;
+    for (int p = 1; p <= placeCount; ++p) {
+        if (seaPositionExists(p) && inClickBox(p, x, y)) found = static_cast<uint8_t>(p);
+    }
+    return found;
+}
+
+uint8_t routeFrom(uint8_t position, uint8_t key) {
+    if (position < 1 || position > placeCount) return 0;
+    const Arrows& routes = seaRoutes[position];
+    switch (key) {
+        case scanCode::up:
+            return routes.up;
+        case scanCode::down:
+            return routes.down;
+        case scanCode::left:
+            return routes.left;
+        case scanCode::right:
+            return routes.right;
+        default:
+            return 0;
+    }
+}
+
+void land(CampaignState& state) {
+    const uint8_t place = state.fleetPosition;
+    if (isForeignShore(place)) {
+        // Foreign land belongs to nobody the army must ask.
+        const Point& at = raidStartPos[place];
+        drawRaidMarker(state, at.x + 20, at.y + 20);
+        state.armyOnShips = 0;
+        state.armyCounty = place;
+    } else if (place >= 1 && place <= countyCount && state.counties[place].owner == ownerFree) {
+        state.armyCounty = place;
+        state.armyOnShips = 0;
+        redrawArmyMarker(state);
+    } else {
+        showMessage(cp437("See maakond ei kuulu sulle !"));
+    }
+}
+
+void embark(CampaignState& state) {
+    if (state.fleetPosition != state.armyCounty) {
+        showMessage(cp437("Mehed on ju laevadest kaugel !"));
+    } else if (isForeignShore(state.armyCounty)) {
+        // Whoever landed on a foreign shore gets back aboard, ships or no ships.
+        eraseRaidMarker(state);
+        state.armyOnShips = 1;
+    } else if (menPerShip * state.ships >= state.armySoldiers) {
+        eraseArmyMarker(state);
+        state.armyOnShips = 1;
+    } else {
+        showMessage(cp437("Ühte laeva mahub 30 meest !"));
+    }
+}
+
+// One voyage; true when it was the month's last.
+bool sail(CampaignState& state) {
+    clearMenu(2, panelLayout);
+    showStatus(cp437("Meresõit"));
+    drawMenuItem(itemContinue, highlightColour, panelLayout, menuItemText(fleetItems(), itemContinue));
+
+    // While the player chooses, every position shows an anchor but the one
+    // the ship is shown at.
+    uint8_t p = state.fleetPosition;
+    toggleAnchor(p);
+    toggleShip(p);
+    bool finished = false;
+    while (!finished) {
+        toggleAnchor(p);
+        toggleShip(p);
+        uint8_t key = 0;
+        bool clicked = false;
+        uint16_t x = 0;
+        uint16_t y = 0;
+        trackPointer(key, clicked, x, y, 0);
+        toggleShip(p);
+        toggleAnchor(p);
+        if (clicked) {
+            const uint8_t chosen = seaPositionAt(x, y);
+            if (chosen != 0) p = chosen;
+            finished = x >= menuLeft && x <= menuRight && y >= continueTop && y <= continueBottom;
+        } else if (key == keyEnter) {
+            finished = true;
+        } else {
+            const uint8_t next = routeFrom(p, key);
+            if (next != 0) p = next;
+        }
+    }
+
+    drawItems(fleetItems(), fleetItemCount, plainColour);
+    toggleAnchor(p);
+    toggleShip(p);
+    state.fleetPosition = p;
+    if (state.armyOnShips) state.armyCounty = p;
+
+    state.voyageCount = static_cast<uint8_t>(state.voyageCount + 1);
+    const bool monthEnds = state.voyageCount >= voyagesPerMonth;
+    if (monthEnds) {
+        state.voyageCount = 0;
+        state.leaveSubmenu = 1;
+        state.monthOver = 1;
+    }
+    showAboardStatus(state);
+    return monthEnds;
+}
+
+}  // namespace
+
+void showAboardStatus(const CampaignState& state) {
+    showStatus(state.armyOnShips ? cp437("Malev on laevadel") : std::string());
+}
+
+void fleetMenu(CampaignState& state) {
+    clearMenu(movementItemCount, panelLayout);
+    drawItems(fleetItems(), fleetItemCount, plainColour);
+    toggleIdleAnchors(state.fleetPosition);
+
+    uint8_t selection = itemAboard;
+    uint8_t key = 0;
+    bool leaving = false;
+    while (!leaving) {
+        showAboardStatus(state);
+        runMenu(menuLeft, menuRight, menuTop, fleetItemCount, panelLayout, fleetItems(), key, selection);
+        switch (selection) {
+            case itemAboard:
+                if (state.armyOnShips) {
+                    land(state);
+                } else {
+                    embark(state);
+                }
+                showAboardStatus(state);
+                break;
+            case itemVoyage:
+                leaving = sail(state);
+                break;
+            default:
+                leaving = true;
+                break;
+        }
+    }
+
+    showStatus("");
+    toggleIdleAnchors(state.fleetPosition);
+    clearMenu(movementItemCount, panelLayout);
+    drawItems(movementItems(), movementItemCount, plainColour);
+}

@@ -189,19 +189,24 @@ void endMonth(CampaignState& state) {
     advanceCalendar(state);
 }
 
+void startCampaignScreen(CampaignState& state) {
+    newGame(state);
+    for (int c = 1; c <= countyCount; ++c) paintCounty(state, c, state.counties[c].owner);
+    redrawArmyMarker(state);
+    toggleShip(state.fleetPosition);
+}
+
+void playMonth(CampaignState& state) {
+    playerPhase(state);
+    if (!state.quitRequested) endMonth(state);
+}
+
 void playCampaign(CampaignState& state) {
     runningState = &state;
     setStateReporter(reportRunningState);
     try {
-        newGame(state);
-        for (int c = 1; c <= countyCount; ++c) paintCounty(state, c, state.counties[c].owner);
-        redrawArmyMarker(state);
-        toggleShip(state.fleetPosition);
-        while (!state.quitRequested) {
-            playerPhase(state);
-            if (state.quitRequested) break;
-            endMonth(state);
-        }
+        startCampaignScreen(state);
+        while (!state.quitRequested) playMonth(state);
         wipeScreen();
     } catch (...) {
         // The window was closed or the script ran out: the state is going away.

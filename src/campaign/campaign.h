@@ -11,6 +11,11 @@ void runCampaign();
 // after month until quitRequested.
 void playCampaign(CampaignState& state);
 
+// A new game on the main screen: the counties, the army and the ship drawn.
+void startCampaignScreen(CampaignState& state);
+// The player's phase, then the month's end unless the player left.
+void playMonth(CampaignState& state);
+
 // Pieces of a month, each drawing what it changes.
 void showDate(const CampaignState& state, uint8_t colour);
 void payIncome(CampaignState& state);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/backend.h"
@@ -55,28 +56,37 @@ public:
         ++emptyPolls_;
         if (delivered_ && emptyPolls_ < 2) return;
         if (micros_ < waitUntil_) return;
-        while (!events_.empty()) {
-            ScriptEvent e = events_.front();
-            if (e.command == Command::wait) {
+        for (;;) {
+            while (!events_.empty()) {
+                ScriptEvent e = events_.front();
+                if (e.command == Command::wait) {
+                    events_.pop_front();
+                    waitUntil_ = micros_ + uint64_t(e.a) * 1000;
+                    return;
+                }
+                if (!isInput(e.command)) {
+                    events_.pop_front();
+                    act(e);
+                    continue;
+                }
                 events_.pop_front();
-                waitUntil_ = micros_ + uint64_t(e.a) * 1000;
+                deliver(e);
+                emptyPolls_ = 0;
+                delivered_ = true;
                 return;
             }
-            if (!isInput(e.command)) {
-                events_.pop_front();
-                act(e);
-                continue;
-            }
-            events_.pop_front();
-            deliver(e);
-            emptyPolls_ = 0;
-            delivered_ = true;
-            return;
+            if (!refill_) break;
+            std::string error;
+            const std::string more = refill_();
+            if (more.empty()) break;
+            if (!queue(more, "refill", error)) throw ProgramExit{2};
         }
         // The script has run out and the game waits for input: as if the
         // window were closed.
         throw ProgramExit{0};
     }
+
+    void setRefill(std::function<std::string()> refill) { refill_ = std::move(refill); }
 
     bool queue(const std::string& text, const std::string& name, std::string& error) {
         std::deque<ScriptEvent> parsed;
@@ -293,6 +303,7 @@ private:
     int emptyPolls_ = 0;
     uint64_t waitUntil_ = 0;
     int f12Shots_ = 0;
+    std::function<std::string()> refill_;
 };
 
 }  // namespace
@@ -322,6 +333,10 @@ int headlessUnfinishedLine() {
 const std::string& headlessScriptName() {
     static const std::string none;
     return running ? running->scriptName() : none;
+}
+
+void headlessSetRefill(std::function<std::string()> refill) {
+    if (running) running->setRefill(std::move(refill));
 }
 
 bool headlessRunning() {

@@ -1,6 +1,7 @@
 // The test backend: a virtual clock and scripted input.
 #pragma once
 
+#include <functional>
 #include <string>
 
 // Adds script lines to the input still waiting. False with "NAME:LINE: what"
@@ -10,3 +11,6 @@ bool headlessQueueScript(const std::string& text, const std::string& name, std::
 int headlessUnfinishedLine();
 const std::string& headlessScriptName();
 bool headlessRunning();
+// Soak tests: when the script runs out, ask `refill` for more lines; an empty
+// answer ends the run as usual.
+void headlessSetRefill(std::function<std::string()> refill);

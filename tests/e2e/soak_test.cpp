@@ -1,0 +1,153 @@
+// Thousands of months of random play: every menu, action, battle and
+// withdrawal gets random keys and clicks, and the campaign must stay whole.
+#include <cstdlib>
+#include <random>
+#include <sstream>
+
+#include "assets/title_intro.h"
+#include "campaign/campaign.h"
+#include "campaign/main_screen.h"
+#include "platform/headless/headless.h"
+#include "support/harness.h"
+#include "ui/draw.h"
+#include "ui/pointer.h"
+#include "ui/status.h"
+
+namespace {
+
+// What is wrong with the state, or empty.
+std::string brokenInvariant(const CampaignState& s) {
+    std::ostringstream why;
+    int held = 0;
+    for (int c = 1; c <= countyCount; ++c) {
+        const County& k = s.counties[c];
+        if (k.owner > 1) why << "county " << c << " owner " << int(k.owner) << "; ";
+        if (k.hasFortress > 1) why << "county " << c << " fortress flag " << int(k.hasFortress) << "; ";
+        held += k.owner == ownerOrder;
+        // A count that went below zero would show up near the top of 16 bits.
+        for (uint16_t n : {k.soldiers, k.catapults, k.siegeTowers})
+            if (n > 60000) why << "county " << c << " count " << n << "; ";
+    }
+    if (s.orderConquered != held)
+        why << "orderConquered " << int(s.orderConquered) << " but " << held << " held; ";
+    if (s.armyOnShips && s.armyCounty != s.fleetPosition)
+        why << "aboard at " << int(s.fleetPosition) << " but armyCounty " << int(s.armyCounty) << "; ";
+    if (s.armyCounty < 1 || s.armyCounty > placeCount) why << "armyCounty " << int(s.armyCounty) << "; ";
+    if (s.fleetPosition < 1 || s.fleetPosition > placeCount || seaPositions[s.fleetPosition].x == 0)
+        why << "fleetPosition " << int(s.fleetPosition) << "; ";
+    if (s.armyOnShips > 1) why << "armyOnShips " << int(s.armyOnShips) << "; ";
+    if (s.month < 1 || s.month > 12) why << "month " << int(s.month) << "; ";
+    if (s.voyageCount > 3) why << "voyageCount " << int(s.voyageCount) << "; ";
+    if (s.money < 0) why << "money " << s.money << "; ";
+    for (uint16_t n : {s.armySoldiers, s.armyCatapults, s.armySiegeTowers, s.ships, s.orderSoldiers,
+                       s.orderCatapults, s.orderSiegeTowers})
+        if (n > 60000) why << "count " << n << "; ";
+    return why.str();
+}
+
+// Random input, leaning towards getting out of whatever is open once a month
+// has gone on for long, and towards "no" in the yes/no question so that the
+// campaign is seldom thrown away.
+class RandomPlayer {
+public:
+    explicit RandomPlayer(uint32_t seed) : rng_(seed) {}
+
+    void newMonth() { events_ = 0; }
+    int eventsThisMonth() const { return events_; }
+
+    std::string next() {
+        ++events_;
+        const auto& log = textLog();
+        const bool asking =
+            !log.empty() && (log.back().text == cp437("Jah") || log.back().text == cp437("Ei"));
+        if (asking) return pick(100) < 85 ? "key Esc\n" : pick(2) ? "key Left\n" : "key Enter\n";
+        if (events_ > 400) return leave();
+        const int r = pick(100);
+        if (r < 40) return arrow();
+        if (r < 62) return "key Enter\n";
+        if (r < 68) return "key Esc\n";
+        if (r < 80) return "click " + std::to_string(pick(640)) + " " + std::to_string(pick(480)) + "\n";
+        if (r < 86) {
+            // A held button somewhere, then let go: the battles and the raid act on it.
+            const std::string at = std::to_string(pick(640)) + " " + std::to_string(pick(480));
+            return "move " + at + "\npress left\nwait " + std::to_string(pick(800)) + "\nrelease left\n";
+        }
+        if (r < 89) return "press right\nrelease right\n";
+        if (r < 92) return "text " + std::string(1, static_cast<char>('a' + pick(26))) + "\n";
+        if (r < 95) return "wait " + std::to_string(pick(700)) + "\n";
+        // The main menu's "Pass".
+        return "click 583 232\n";
+    }
+
+private:
+    int pick(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
+
+    std::string arrow() {
+        static const char* const arrows[] = {"key Up\n", "key Down\n", "key Left\n", "key Right\n"};
+        return arrows[pick(4)];
+    }
+
+    std::string leave() {
+        switch (pick(6)) {
+            case 0:
+                return "key Esc\n";
+            case 1:
+                return "key Enter\n";
+            case 2:
+                return "click 583 232\n";
+            case 3:
+                return "key Down " + std::to_string(1 + pick(5)) + "\nkey Enter\n";
+            case 4:
+                return "key Up\nkey Enter\n";
+            default:
+                return arrow();
+        }
+    }
+
+    std::mt19937 rng_;
+    int events_ = 0;
+};
+
+int soakMonths() {
+    const char* months = std::getenv("SIRVETU_SOAK_MONTHS");
+    return months ? std::atoi(months) : 2000;
+}
+
+TEST(Soak, RandomPlayKeepsTheCampaignWhole) {
+    startHeadless("", 1205);
+    RandomPlayer player(1205);
+    headlessSetRefill([&] { return player.next(); });
+    mouseReset();
+    introScreen();
+    mainScreen();
+    CampaignState state{};
+    startCampaignScreen(state);
+
+    const int months = soakMonths();
+    int leftGame = 0;
+    int attacksSeen = 0;
+    for (int m = 1; m <= months; ++m) {
+        player.newMonth();
+        clearTrace();
+        const uint8_t heldBefore = state.orderConquered;
+        playMonth(state);
+        attacksSeen += state.orderConquered != heldBefore;
+        const std::string why = brokenInvariant(state);
+        ASSERT_EQ(why, "") << "after month " << m << " (" << state.year << "/" << int(state.month) << ")";
+        ASSERT_LT(player.eventsThisMonth(), 20000) << "month " << m << " never ended";
+        if (state.quitRequested) {
+            // The player left: close the goodbye window and play on.
+            ++leftGame;
+            closeWindow(200, 200);
+            state.quitRequested = 0;
+        }
+    }
+    headlessSetRefill(nullptr);
+    stopHeadless();
+    RecordProperty("leftGame", leftGame);
+    RecordProperty("ownerChanges", attacksSeen);
+    std::printf("%d months; left the game %d times; owners changed in %d months; ended in %d/%d\n", months,
+                leftGame, attacksSeen, state.year, state.month);
+}
+
+}  // namespace

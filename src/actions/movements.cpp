@@ -1,5 +1,202 @@
 #include "actions/movements.h"
 
-void movementsMenu(CampaignState& /*state*/) {}
-void marchTo(CampaignState& /*state*/) {}
-void liberate(CampaignState& /*state*/) {}
+#include <string>
+
+#include "actions/fleet.h"
+#include "actions/raid.h"
+#include "battles/field_battle.h"
+#include "battles/siege.h"
+#include "campaign/main_screen.h"
+#include "campaign/pick_county.h"
+#include "platform/cp437.h"
+#include "ui/menu.h"
+#include "ui/status.h"
+
+namespace {
+
+constexpr uint8_t itemCount = 5;
+constexpr uint8_t itemMarch = 1;
+constexpr uint8_t itemLiberate = 2;
+constexpr uint8_t itemRaid = 3;
+constexpr uint8_t itemFleet = 4;
+constexpr uint8_t itemContinue = 5;
+
+// The counter restarts at 1, not 0: the first month after a new game takes six
+// marches, every later cycle five.
+constexpr uint8_t marchesPerMonth = 5;
+
+bool isCounty(int place) {
+    return place >= 1 && place <= countyCount;
+}
+
+// Virumaa, Sakala and Ugandi border foreign land; the foreign shores are in it.
+bool mayRaidFrom(uint8_t place) {
+    return place == 6 || place == 13 || place == 14 || (place >= 15 && place <= placeCount);
+}
+
+void raidGuarded(CampaignState& state) {
+    if (state.armySoldiers == 0) {
+        showMessage(cp437("Malevas pole ühtegi meest !"));
+    } else if (state.armyOnShips) {
+        showMessage(cp437("Lase mehed laevalt maha !"));
+    } else if (mayRaidFrom(state.armyCounty)) {
+        raid(state);
+    } else {
+        showMessage(cp437("Keset Eestit ei saa röövida !"));
+    }
+}
+
+// The county to liberate, or 0 when the liberation does not take place.
+uint8_t liberationTarget(CampaignState& state) {
+    if (state.armyOnShips) {
+        if (!isCounty(state.armyCounty)) return 0;
+        if (state.counties[state.armyCounty].owner != ownerOrder) {
+            showMessage(cp437("See maakond on vaba"));
+            return 0;
+        }
+        // The ships lie off its coast: no border has to be crossed.
+        return state.armyCounty;
+    }
+    // A foreign shore borders no county.
+    if (!isCounty(state.armyCounty)) {
+        showMessage(cp437("Vabastada saab naabermaakonda"));
+        return 0;
+    }
+    for (;;) {
+        uint8_t picked = 0;
+        pickCounty(state, picked);
+        if (picked == 0) return 0;
+        bool ok = true;
+        if (state.counties[picked].owner != ownerOrder) {
+            showMessage(cp437("See maakond on vaba"));
+            ok = false;
+        }
+        if (!isNeighbour(state.armyCounty, picked)) {
+            showMessage(cp437("Vabastada saab naabermaakonda"));
+            ok = false;
+        }
+        if (ok) return picked;
+    }
+}
+
+// Repaints a county that may lie under the army marker: some markers reach
+// over the border into the next county.
+void repaintUnderMarker(const CampaignState& state, uint8_t county, int style) {
+    eraseArmyMarker(state);
+    paintCounty(state, county, style);
+    redrawArmyMarker(state);
+}
+
+}  // namespace
+
+const MenuDef& movementItems() {
+    static const MenuDef items = makeMenu({"Rännak", "Vabastamine", "Rüüsteretk", "Laevastik", "Jätkamine"});
+    return items;
+}
+
+void movementsMenu(CampaignState& state) {
+    for (uint8_t i = 1; i <= itemCount; ++i) drawMenuItem(i, 1, 0, menuItemText(movementItems(), i));
+    state.submenuChoice = 1;
+    state.leaveSubmenu = 0;
+    while (!state.leaveSubmenu) {
+        runMenu(530, 630, 150, itemCount, 0, movementItems(), state.submenuKey, state.submenuChoice);
+        switch (state.submenuChoice) {
+            case itemMarch:
+                marchTo(state);
+                break;
+            case itemLiberate:
+                liberate(state);
+                break;
+            case itemRaid:
+                raidGuarded(state);
+                break;
+            case itemFleet:
+                fleetMenu(state);
+                break;
+            case itemContinue:
+                state.leaveSubmenu = 1;
+                break;
+            default:
+                break;
+        }
+    }
+    clearMenu(itemCount, 0);
+}
+
+void marchTo(CampaignState& state) {
+    if (state.armyOnShips) {
+        showMessage(cp437("Lase mehed laevalt maha !"));
+        return;
+    }
+    // A foreign shore borders no county: the army leaves it only by ship.
+    if (!isCounty(state.armyCounty)) {
+        showMessage(cp437("Sa saad minna ainult naabermaale"));
+        return;
+    }
+    bool ok = false;
+    while (!ok) {
+        ok = true;
+        pickCounty(state, state.pickedCounty);
+        if (state.pickedCounty == 0) state.pickedCounty = state.armyCounty;
+        if (state.counties[state.pickedCounty].owner != ownerFree) {
+            showMessage(cp437("See maakond kuulub Liivi ordule"));
+            ok = false;
+        }
+        if (state.pickedCounty != state.armyCounty && !isNeighbour(state.armyCounty, state.pickedCounty)) {
+            showMessage(cp437("Sa saad minna ainult naabermaale"));
+            ok = false;
+        }
+    }
+    eraseArmyMarker(state);
+    state.armyCounty = state.pickedCounty;
+    redrawArmyMarker(state);
+
+    state.marchCount = static_cast<uint8_t>(state.marchCount + 1);
+    if (state.marchCount > marchesPerMonth) {
+        state.marchCount = 1;
+        state.monthOver = 1;
+        state.leaveSubmenu = 1;
+    }
+}
+
+void liberate(CampaignState& state) {
+    if (state.orderConquered == 0) return;
+    const uint8_t target = liberationTarget(state);
+    if (target == 0) return;
+    County& county = state.counties[target];
+
+    // The fortress's own engines join the siege; the county keeps them as well.
+    if (county.hasFortress) {
+        state.armySiegeTowers = clampCount(int32_t{state.armySiegeTowers} + county.siegeTowers);
+        state.armyCatapults = clampCount(int32_t{state.armyCatapults} + county.catapults);
+    }
+    state.battleEstonians = clampCount(int32_t{county.soldiers} + state.armySoldiers);
+
+    repaintUnderMarker(state, target, paintHighlight);
+    if (county.hasFortress) {
+        siege(state, estoniansAttack);
+    } else {
+        fieldBattle(state);
+    }
+
+    if (state.battleResult == 0) {
+        county.owner = ownerFree;
+        if (state.armyOnShips) {
+            state.armyOnShips = 0;
+        } else {
+            eraseArmyMarker(state);
+        }
+        paintCounty(state, target, paintFree);
+        state.armyCounty = target;
+        redrawArmyMarker(state);
+        state.armySoldiers = state.battleEstonians;
+        county.soldiers = 0;
+        showArmy(state);
+        if (state.orderConquered > 0) state.orderConquered = static_cast<uint8_t>(state.orderConquered - 1);
+    } else {
+        showMessage(cp437(countyNames[target]) + cp437(" jäi sakslastele"));
+        repaintUnderMarker(state, target, paintOrder);
+        state.armySoldiers = state.battleEstonians;
+        showArmy(state);
+    }
+}

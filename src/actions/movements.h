@@ -2,7 +2,10 @@
 #pragma once
 
 #include "campaign/state.h"
+#include "ui/menu.h"
 
 void movementsMenu(CampaignState& state);
 void marchTo(CampaignState& state);
 void liberate(CampaignState& state);
+// "Rännak", "Vabastamine", "Rüüsteretk", "Laevastik", "Jätkamine".
+const MenuDef& movementItems();

@@ -1,5 +1,373 @@
+// The siege: the attackers give one order a round, the defenders answer, and a
+// table of effects for each pair says what the round costs.
 #include "battles/siege.h"
 
-void siege(CampaignState& state, uint8_t /*attackerSide*/) {
-    state.battleResult = state.battleEstonians > state.orderSoldiers ? 0 : 1;
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
+#include "platform/random.h"
+#include "ui/draw.h"
+#include "ui/menu.h"
+#include "ui/pointer.h"
+#include "ui/status.h"
+
+const SiegeEffect siegeEffects[5][5] = {
+    // own          Tõrv          Kivid         Vesi          Tuli
+    {{15, 10, 1}, {5, -4, -1}, {5, -3, -1}, {3, -2, 0}, {1, -1, 0}},  // Pealetung
+    {{10, 20, 3}, {1, -1, 0}, {4, -3, -2}, {0, 0, 0}, {5, -4, -1}},   // Piiramistornid
+    {{4, 20, 2}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {5, -8, -1}},       // Kiviheitemasinad
+    {{10, 7, 2}, {4, -3, -1}, {5, -2, -2}, {3, -3, -1}, {0, 0, 0}},   // Rammimine
+    {{5, 15, 4}, {0, 0, 0}, {0, 0, 0}, {2, -8, -3}, {0, 0, 0}},       // Süütamine
+};
+
+namespace {
+
+// Attack orders.
+constexpr uint8_t storm = 1;
+constexpr uint8_t siegeTowers = 2;
+constexpr uint8_t catapultsOrder = 3;
+constexpr uint8_t ramming = 4;
+constexpr uint8_t settingFire = 5;
+constexpr uint8_t givingUp = 6;
+// Defence orders.
+constexpr uint8_t tarOrder = 1;
+constexpr uint8_t stonesOrder = 2;
+constexpr uint8_t water = 3;
+constexpr uint8_t fire = 4;
+constexpr uint8_t surrender = 5;
+
+constexpr MenuLayout attackLayout = 4;
+constexpr MenuLayout defenceLayout = 5;
+constexpr uint8_t attackCount = 6;
+constexpr uint8_t defenceCount = 5;
+
+constexpr uint8_t plain = 1;
+constexpr uint8_t chosen = 4;
+constexpr uint8_t label = 15;
+constexpr uint8_t figure = 10;
+constexpr uint8_t background = 3;
+
+constexpr int left = 170, top = 110, right = 470, bottom = 370;
+
+struct Siege {
+    uint8_t side;
+    uint16_t attackers;
+    uint16_t defenders;
+    uint16_t towers;
+    uint16_t catapults;
+    uint8_t tar;
+    uint8_t stones;
+    uint8_t fortressLeft;
+    uint8_t siegeTime;
+    uint8_t attack;
+    uint8_t defence;
+    bool over;
+    bool autoMode;
+};
+
+const MenuDef& attackList() {
+    static const MenuDef list =
+        makeMenu({"Pealetung", "Piiramistornid", "Kiviheitemasinad", "Rammimine", "Süütamine", "Loobumine"});
+    return list;
+}
+
+const MenuDef& defenceList() {
+    static const MenuDef list = makeMenu({"Tõrv", "Kivid", "Vesi", "Tuli", "Alistumine"});
+    return list;
+}
+
+void drawAttack(uint8_t colour, uint8_t attack) {
+    drawMenuItem(attack, colour, attackLayout, menuItemText(attackList(), attack));
+}
+
+void drawDefence(uint8_t colour, uint8_t defence) {
+    drawMenuItem(defence, colour, defenceLayout, menuItemText(defenceList(), defence));
+}
+
+void drawLabel(int x, int y, const char* utf8) {
+    drawText(x, y, label, 1, LeftText, cp437(utf8));
+}
+
+void showFigure(int bandX, int y, int width, int textX, uint8_t justify, const std::string& text) {
+    clearTextRow(bandX, y, width, 1, background);
+    drawText(textX, y, figure, 1, justify, text);
+}
+
+void showSiegeNumbers(const Siege& s) {
+    showFigure(410, 180, 40, 450, RightText, intToText(s.tar));
+    showFigure(410, 200, 40, 450, RightText, intToText(s.stones));
+    showFigure(325, 200, 35, 325, LeftText, intToText(s.towers));
+    showFigure(325, 220, 35, 325, LeftText, intToText(s.catapults));
+    showFigure(250, 300, 75, 250, LeftText, intToText(s.attackers));
+    showFigure(385, 300, 75, 385, LeftText, intToText(s.defenders));
+    showFigure(310, 325, 60, 310, LeftText, intToText(s.fortressLeft) + " %");
+    showFigure(425, 325, 30, 425, LeftText, intToText(s.siegeTime));
+}
+
+void drawSiegeWindow() {
+    openWindow(left, top, right, bottom);
+    drawText(320, 125, figure, 3, CenterText, cp437("Linnuse Piiramine"));
+    drawLabel(190, 160, "Ründajad:");
+    drawLabel(365, 160, "Kaitsjad:");
+    for (uint8_t i = 1; i <= attackCount; ++i) drawAttack(plain, i);
+    for (uint8_t i = 1; i <= defenceCount; ++i) drawDefence(plain, i);
+    drawLabel(200, 300, "Mehi:");
+    drawLabel(335, 300, "Mehi:");
+    drawLabel(190, 325, "Linnusest alles");
+    drawLabel(380, 325, "Aeg:");
+}
+
+bool attackVoid(const Siege& s, uint8_t attack) {
+    return (attack == siegeTowers && s.towers == 0) || (attack == catapultsOrder && s.catapults == 0);
+}
+
+bool defenceVoid(const Siege& s, uint8_t defence) {
+    return (defence == tarOrder && s.tar == 0) || (defence == stonesOrder && s.stones == 0);
+}
+
+uint8_t computerAttack() {
+    return static_cast<uint8_t>(randomBelow(5) + 1);
+}
+
+uint8_t computerDefence(uint8_t attack) {
+    switch (attack) {
+        case storm:
+            return static_cast<uint8_t>(randomBelow(4) + 1);
+        case siegeTowers:
+        case catapultsOrder:
+            return static_cast<uint8_t>((randomBelow(2) + 1) * 2);
+        case ramming:
+            return static_cast<uint8_t>(randomBelow(3) + 1);
+        default:
+            return randomBelow(5) == 1 ? stonesOrder : water;
+    }
+}
+
+// The Order's attackers; they may lose heart at any draw, a void one too.
+void orderGivesAttack(Siege& s, CampaignState& state) {
+    drawAttack(plain, s.attack);
+    for (;;) {
+        s.attack = computerAttack();
+        const bool isVoid = attackVoid(s, s.attack);
+        const bool outnumbered = s.towers == 0 && s.catapults == 0 && s.defenders / 4 > s.attackers;
+        if (outnumbered || randomBelow(90) == 1) {
+            showMessage(cp437("Ründajad loobusid !"));
+            s.over = true;
+            state.battleResult = 0;
+            return;
+        }
+        if (!isVoid) return;
+    }
+}
+
+void playerGivesAttack(Siege& s) {
+    if (s.autoMode) {
+        drawAttack(plain, s.attack);
+        do {
+            s.attack = computerAttack();
+        } while (attackVoid(s, s.attack));
+        if (keyPressed() && readKey() == keyEsc) s.autoMode = false;
+        return;
+    }
+    for (;;) {
+        uint8_t key = 0;
+        runMenu(190, 350, 180, attackCount, attackLayout, attackList(), key, s.attack);
+        // Esc hands the siege to the computer from the next round; the order
+        // under the highlight still stands for this one.
+        if (key == keyEsc) s.autoMode = true;
+        if (s.attack == siegeTowers && s.towers == 0) {
+            showMessage(cp437("Piiramistornid on otsas !"));
+            continue;
+        }
+        if (s.attack == catapultsOrder && s.catapults == 0) {
+            showMessage(cp437("Kiviheitemasinad on otsas !"));
+            continue;
+        }
+        return;
+    }
+}
+
+void playerGivesDefence(Siege& s, CampaignState& state) {
+    if (s.autoMode) {
+        drawDefence(plain, s.defence);
+        do {
+            s.defence = computerDefence(s.attack);
+        } while (defenceVoid(s, s.defence));
+        uint16_t x = 0;
+        uint16_t y = 0;
+        bool leftDown = false;
+        bool rightDown = false;
+        mouseRead(x, y, leftDown, rightDown);
+        if (rightDown) s.autoMode = false;
+        if (keyPressed() && readKey() == keyEsc) s.autoMode = false;
+    } else {
+        for (;;) {
+            uint8_t key = 0;
+            runMenu(365, 450, 180, defenceCount, defenceLayout, defenceList(), key, s.defence);
+            if (key == keyEsc) s.autoMode = true;
+            if (s.defence == tarOrder && s.tar == 0) {
+                showMessage(cp437("Tõrv on otsas !"));
+                continue;
+            }
+            if (s.defence == stonesOrder && s.stones == 0) {
+                showMessage(cp437("Kivid on otsas !"));
+                continue;
+            }
+            break;
+        }
+    }
+    drawDefence(chosen, s.defence);
+    if (s.defence == surrender) {
+        s.over = true;
+        state.battleResult = 1;
+    }
+}
+
+// The Order's defenders; a fortress nearly down with a strong garrison left
+// gives itself up rather than be stormed.
+void orderGivesDefence(Siege& s, CampaignState& state) {
+    drawDefence(plain, s.defence);
+    for (;;) {
+        s.defence = computerDefence(s.attack);
+        const bool isVoid = defenceVoid(s, s.defence);
+        if (s.fortressLeft < 7 && s.defenders > 100) {
+            showMessage(cp437("Sakslased alistusid !"));
+            s.over = true;
+            state.battleResult = 0;
+            break;
+        }
+        if (!isVoid) break;
+    }
+    drawDefence(chosen, s.defence);
+}
+
+void useSupplies(Siege& s) {
+    if (s.attack == siegeTowers && s.towers > 0) --s.towers;
+    if (s.attack == catapultsOrder && s.catapults > 0) --s.catapults;
+    if (s.defence == tarOrder && s.tar > 0) s.tar = static_cast<uint8_t>(s.tar > 2 ? s.tar - 2 : 0);
+    if (s.defence == stonesOrder && s.stones > 0)
+        s.stones = static_cast<uint8_t>(s.stones > 2 ? s.stones - 2 : 0);
+    s.siegeTime = static_cast<uint8_t>(s.siegeTime + 1);
+}
+
+uint16_t lose(uint16_t count, int8_t loss) {
+    if (loss > count) return 0;
+    return clampCount(int32_t{count} - loss);
+}
+
+void applyEffects(Siege& s) {
+    const SiegeEffect e = siegePairEffect(s.attack, s.defence);
+    s.attackers = lose(s.attackers, e.attackers);
+    s.defenders = lose(s.defenders, e.defenders);
+    s.fortressLeft = e.fortress > s.fortressLeft ? 0 : static_cast<uint8_t>(s.fortressLeft - e.fortress);
+}
+
+void relief(Siege& s) {
+    if (randomBelow(70) != 1) return;
+    showMessage(cp437("Sakslastele tuli abiväge"));
+    s.attackers = clampCount(int32_t{s.attackers} + 100 + static_cast<int32_t>(randomBelow(500)));
+}
+
+void endTests(Siege& s, CampaignState& state) {
+    if (s.attackers == 0) {
+        showMessage(cp437("Ründajad said otsa !"));
+        s.over = true;
+    }
+    if (s.defenders == 0) {
+        showMessage(cp437("Kaitsjad said otsa !"));
+        s.over = true;
+    }
+    if (s.fortressLeft == 0) {
+        showMessage(cp437("Linnus on vallutatud !"));
+        s.over = true;
+        state.battleResult = s.side;
+    }
+}
+
+void fightRound(Siege& s, CampaignState& state) {
+    if (s.side == orderAttacks) {
+        orderGivesAttack(s, state);
+    } else {
+        playerGivesAttack(s);
+    }
+    drawAttack(chosen, s.attack);
+    if (s.attack == givingUp) {
+        s.over = true;
+        state.battleResult = 1;
+    }
+    // The player's giving up or surrender ends the siege without a fight: the
+    // round counts its time and its supplies but costs nothing.
+    const bool yielded = s.attack == givingUp;
+    bool surrendered = false;
+    if (!s.over) {
+        if (s.side == orderAttacks) {
+            playerGivesDefence(s, state);
+            surrendered = s.defence == surrender;
+        } else {
+            orderGivesDefence(s, state);
+        }
+    }
+    useSupplies(s);
+    if (!yielded && !surrendered) applyEffects(s);
+    if (s.side == orderAttacks) relief(s);
+    showSiegeNumbers(s);
+    endTests(s, state);
+}
+
+}  // namespace
+
+SiegeEffect siegePairEffect(uint8_t attack, uint8_t defence) {
+    if (attack < 1 || attack > 5) return {0, 0, 0};
+    const SiegeEffect& own = siegeEffects[attack - 1][0];
+    if (defence < 1 || defence > 4) return own;
+    const SiegeEffect& answer = siegeEffects[attack - 1][defence];
+    return {static_cast<int8_t>(own.attackers + answer.attackers),
+            static_cast<int8_t>(own.defenders + answer.defenders),
+            static_cast<int8_t>(own.fortress + answer.fortress)};
+}
+
+void siege(CampaignState& state, uint8_t attackerSide) {
+    drawSiegeWindow();
+    Siege s{};
+    s.side = attackerSide == orderAttacks ? orderAttacks : estoniansAttack;
+    if (s.side == orderAttacks) {
+        s.attackers = state.orderSoldiers;
+        s.towers = state.orderSiegeTowers;
+        s.catapults = state.orderCatapults;
+        s.defenders = state.battleEstonians;
+    } else {
+        s.attackers = state.battleEstonians;
+        s.towers = state.armySiegeTowers;
+        s.catapults = state.armyCatapults;
+        s.defenders = state.orderSoldiers;
+    }
+    s.tar = 100;
+    s.stones = 100;
+    s.fortressLeft = 100;
+    s.siegeTime = 0;
+    showSiegeNumbers(s);
+    s.attack = 1;
+    s.defence = 1;
+    s.over = false;
+    s.autoMode = false;
+
+    while (!s.over) fightRound(s, state);
+
+    if (s.side == orderAttacks) {
+        state.orderSiegeTowers = s.towers;
+        state.orderCatapults = s.catapults;
+        state.orderSoldiers = s.attackers;
+        state.battleEstonians = s.defenders;
+    } else {
+        state.armySiegeTowers = s.towers;
+        state.armyCatapults = s.catapults;
+        state.battleEstonians = s.attackers;
+        state.orderSoldiers = s.defenders;
+    }
+    // Whoever has no men left has lost; with both gone the Estonians hold the field.
+    if (state.battleEstonians == 0) state.battleResult = 1;
+    if (state.orderSoldiers == 0) state.battleResult = 0;
+    closeWindow(left, top);
 }

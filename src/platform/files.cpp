@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+std::optional<size_t> injectedWriteFailure;
 
 bool sameName(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -72,10 +75,13 @@ bool writeSaveFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     fs::path temp = target;
     temp += ".new";
     {
+        const std::optional<size_t> failAfter = injectedWriteFailure;
+        injectedWriteFailure.reset();
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        const size_t length = std::min(bytes.size(), failAfter.value_or(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(length));
         out.flush();
-        if (!out) {
+        if (!out || failAfter) {
             fs::remove(temp, ec);
             return false;
         }
@@ -86,4 +92,8 @@ bool writeSaveFile(const std::string& name, const std::vector<uint8_t>& bytes) {
         return false;
     }
     return true;
+}
+
+void failNextSaveWriteAfter(size_t bytes) {
+    injectedWriteFailure = bytes;
 }

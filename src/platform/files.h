@@ -18,3 +18,5 @@ std::optional<std::string> findSaveFile(const std::string& name);
 std::optional<std::vector<uint8_t>> readSaveFile(const std::string& name);
 // Writes a complete new file and renames it over the old one; false on failure.
 bool writeSaveFile(const std::string& name, const std::vector<uint8_t>& bytes);
+// Tests: the next writeSaveFile stops after `bytes` bytes, as on a full disk.
+void failNextSaveWriteAfter(size_t bytes);

@@ -1,35 +1,8 @@
-// The saved-game file: six campaigns of 198 bytes each, read and written whole.
+// The saved-game file: six campaigns, read and written whole.
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <string>
-#include <vector>
-
 #include "campaign/state.h"
-
-constexpr int saveSlotCount = 6;
-constexpr int saveSlotSize = 198;
-constexpr int saveFileSize = saveSlotCount * saveSlotSize;
-constexpr int countyRecordSize = 12;
-
-using SaveSlot = std::array<uint8_t, saveSlotSize>;
-// The four bytes of each county record that the game never looks at, county 1 first.
-using SlotReserved = std::array<std::array<uint8_t, 4>, countyCount>;
+#include "options/save_slot.h"
 
 void saveGame(CampaignState& state);
 void loadGame(CampaignState& state);
-
-// Slot k (1..6) of the file; bytes past the end of a short file read as 0.
-SaveSlot slotOf(const std::vector<uint8_t>& file, int k);
-SlotReserved reservedBytes(const SaveSlot& slot);
-SaveSlot encodeSlot(const CampaignState& state, uint8_t sound, const SlotReserved& reserved);
-// Copies a slot into the campaign and the sound switch if every value is one
-// that play can make; otherwise leaves both as they were and answers false.
-// What the slot does not hold (income, marchCount, the flags of the month)
-// keeps its value. A count of fallen counties that disagrees with the owners,
-// and an army aboard away from its ships, are put right.
-bool decodeSlot(const SaveSlot& slot, CampaignState& state, uint8_t& sound);
-// "month year" in code page 437 as the slot list shows it, "?" for a month
-// that is not 1..12, at most 16 characters.
-std::string slotLabel(const SaveSlot& slot);

@@ -1,0 +1,630 @@
+// The siege: orders through the two lists, the computer's draws, supplies, the
+// effects of each pair of orders, relief, the end tests and what is written back.
+//
+// Random draws in the order the rounds take them, which the forced draws of
+// these tests follow:
+//   the Order attacks:   Random(5) attack, then Random(90) giving up (not drawn
+//                        when the attackers are outnumbered without engines),
+//                        again for every void attack; after the round Random(70)
+//                        relief (and Random(500) when it comes)
+//   the Order defends:   the defence drawn from the attack (Random(4), Random(2),
+//                        Random(3) or Random(5)), again for every void defence
+//   the player in autoMode draws as the computer does, without the giving-up
+//   and surrender tests.
+#include "battles/siege.h"
+
+#include <string>
+#include <vector>
+
+#include "campaign/campaign_fixture.h"
+#include "platform/random.h"
+#include "ui/menu.h"
+
+namespace {
+
+// Screen points on the two order lists (items from y 180, 20 pixels apart).
+std::string clickAttack(int item) {
+    return "click 200 " + std::to_string(190 + 20 * (item - 1)) + "\n";
+}
+std::string clickDefence(int item) {
+    return "click 380 " + std::to_string(190 + 20 * (item - 1)) + "\n";
+}
+std::string repeatLine(const std::string& line, int times) {
+    std::string s;
+    for (int i = 0; i < times; ++i) s += line;
+    return s;
+}
+
+std::vector<uint32_t> repeatDraws(std::initializer_list<uint32_t> round, int times) {
+    std::vector<uint32_t> v;
+    for (int i = 0; i < times; ++i) v.insert(v.end(), round.begin(), round.end());
+    return v;
+}
+std::vector<uint32_t> operator+(std::vector<uint32_t> a, const std::vector<uint32_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+void force(const std::vector<uint32_t>& draws) {
+    for (uint32_t d : draws) forceRandomDraws({d});
+}
+
+// Where showSiegeNumbers puts each figure.
+struct Place {
+    int x, y;
+};
+constexpr Place tarAt{450, 180}, stonesAt{450, 200}, towersAt{325, 200}, catapultsAt{325, 220},
+    attackersAt{250, 300}, defendersAt{385, 300}, fortressAt{310, 325}, timeAt{425, 325};
+
+class Siege : public CampaignScreen {
+protected:
+    // The side that attacks brings the engines; the defenders' own engines
+    // are set apart so that a siege touching them shows.
+    void setUp(uint8_t side, uint16_t estonians, uint16_t order, uint16_t towers, uint16_t catapults) {
+        state.battleEstonians = estonians;
+        state.orderSoldiers = order;
+        state.battleResult = 7;
+        if (side == orderAttacks) {
+            state.orderSiegeTowers = towers;
+            state.orderCatapults = catapults;
+            state.armySiegeTowers = state.armyCatapults = 7;
+        } else {
+            state.armySiegeTowers = towers;
+            state.armyCatapults = catapults;
+            state.orderSiegeTowers = state.orderCatapults = 7;
+        }
+    }
+
+    bool run(uint8_t side) {
+        return runToEnd([&] { siege(state, side); });
+    }
+
+    // Status-line messages in the order they were shown.
+    static std::vector<std::string> messages() {
+        std::vector<std::string> found;
+        for (const TextEvent& e : textLog())
+            if (e.x == 45 && e.y == 410 && !e.text.empty()) found.push_back(utf8FromCp437(e.text));
+        return found;
+    }
+
+    // Every figure drawn at a place, oldest first, and the latest one.
+    static std::vector<std::string> figures(Place p) {
+        std::vector<std::string> found;
+        for (const TextEvent& e : textLog())
+            if (e.x == p.x && e.y == p.y && e.colour == 10) found.push_back(e.text);
+        return found;
+    }
+    static std::string figure(Place p) {
+        const auto all = figures(p);
+        return all.empty() ? "" : all.back();
+    }
+
+    // Colours in which an order item was drawn, oldest first.
+    static std::vector<int> itemColours(const char* utf8) {
+        std::vector<int> found;
+        for (const TextEvent& e : textLog())
+            if (e.text == cp437(utf8) && e.size == 1) found.push_back(e.colour);
+        return found;
+    }
+};
+
+using Strings = std::vector<std::string>;
+
+// Twenty pairs, each through one real round: the Order attacks with the forced
+// attack, the player answers with the clicked defence. Draws: Random(5) attack,
+// Random(90) no giving up, Random(70) no relief; then the next round's attack
+// and giving-up draws, after which the player is asked again and the script
+// has run out.
+struct Pair {
+    uint8_t attack, defence;
+    int attackers, defenders, fortress;  // the losses of the pair
+};
+
+void PrintTo(const Pair& p, std::ostream* os) {
+    *os << "attack " << int(p.attack) << " defence " << int(p.defence);
+}
+
+class SiegePairs : public Siege, public ::testing::WithParamInterface<Pair> {};
+
+TEST_P(SiegePairs, CostWhatTheTableSays) {
+    const Pair& p = GetParam();
+    start(clickDefence(p.defence));
+    setUp(orderAttacks, 1000, 1000, 5, 5);
+    forceRandomDraws({p.attack - 1u, 0, 0, 0, 0});
+    EXPECT_FALSE(run(orderAttacks)) << "the siege should still ask for the second round";
+    EXPECT_EQ(forcedDrawsLeft(), 0u);
+    EXPECT_EQ(figure(attackersAt), std::to_string(1000 - p.attackers));
+    EXPECT_EQ(figure(defendersAt), std::to_string(1000 - p.defenders));
+    EXPECT_EQ(figure(fortressAt), std::to_string(100 - p.fortress) + " %");
+    EXPECT_EQ(figure(timeAt), "1");
+
+    const SiegeEffect e = siegePairEffect(p.attack, p.defence);
+    EXPECT_EQ(e.attackers, p.attackers);
+    EXPECT_EQ(e.defenders, p.defenders);
+    EXPECT_EQ(e.fortress, p.fortress);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllOrders, SiegePairs,
+                         ::testing::Values(Pair{1, 1, 20, 6, 0}, Pair{1, 2, 20, 7, 0}, Pair{1, 3, 18, 8, 1},
+                                           Pair{1, 4, 16, 9, 1}, Pair{2, 1, 11, 19, 3}, Pair{2, 2, 14, 17, 1},
+                                           Pair{2, 3, 10, 20, 3}, Pair{2, 4, 15, 16, 2}, Pair{3, 1, 4, 20, 2},
+                                           Pair{3, 2, 4, 20, 2}, Pair{3, 3, 4, 20, 2}, Pair{3, 4, 9, 12, 1},
+                                           Pair{4, 1, 14, 4, 1}, Pair{4, 2, 15, 5, 0}, Pair{4, 3, 13, 4, 1},
+                                           Pair{4, 4, 10, 7, 2}, Pair{5, 1, 5, 15, 4}, Pair{5, 2, 5, 15, 4},
+                                           Pair{5, 3, 7, 7, 1}, Pair{5, 4, 5, 15, 4}));
+
+// Whole sieges that end, with every message in the order shown.
+struct Ending {
+    const char* name;
+    uint8_t side;
+    uint16_t estonians, order, towers, catapults;
+    std::vector<uint32_t> draws;
+    std::string script;
+    Strings messages;
+    uint8_t result;
+    uint16_t estoniansAfter, orderAfter, towersAfter, catapultsAfter;
+    const char* rounds;
+    const char* fortress;
+};
+
+void PrintTo(const Ending& e, std::ostream* os) {
+    *os << e.name;
+}
+
+class SiegeEndings : public Siege, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(SiegeEndings, ResultMessagesAndSurvivors) {
+    const Ending& c = GetParam();
+    start(c.script);
+    setUp(c.side, c.estonians, c.order, c.towers, c.catapults);
+    force(c.draws);
+    ASSERT_TRUE(run(c.side)) << "the siege did not end with the script";
+    EXPECT_EQ(forcedDrawsLeft(), 0u);
+    EXPECT_EQ(messages(), c.messages);
+    EXPECT_EQ(int(state.battleResult), int(c.result));
+    EXPECT_EQ(state.battleEstonians, c.estoniansAfter);
+    EXPECT_EQ(state.orderSoldiers, c.orderAfter);
+    const bool order = c.side == orderAttacks;
+    EXPECT_EQ(order ? state.orderSiegeTowers : state.armySiegeTowers, c.towersAfter);
+    EXPECT_EQ(order ? state.orderCatapults : state.armyCatapults, c.catapultsAfter);
+    EXPECT_EQ(order ? state.armySiegeTowers : state.orderSiegeTowers, 7) << "the defenders' engines";
+    EXPECT_EQ(order ? state.armyCatapults : state.orderCatapults, 7) << "the defenders' engines";
+    EXPECT_EQ(figure(timeAt), c.rounds) << "the last round counts";
+    EXPECT_EQ(figure(fortressAt), c.fortress);
+}
+
+const Strings attackersGone{"Ründajad said otsa !"};
+
+INSTANTIATE_TEST_SUITE_P(Sieges, SiegeEndings,
+                         ::testing::Values(
+                             // Pealetung against the drawn Tõrv: 20 and 6 men, both sides gone.
+                             Ending{"both sides fall, Estonians attacking",
+                                    estoniansAttack,
+                                    5,
+                                    5,
+                                    0,
+                                    0,
+                                    {0},
+                                    clickAttack(1),
+                                    {"Ründajad said otsa !", "Kaitsjad said otsa !"},
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    "1",
+                                    "100 %"},
+                             Ending{"both sides fall, the Order attacking",
+                                    orderAttacks,
+                                    5,
+                                    5,
+                                    2,
+                                    2,
+                                    {0, 0, 0},
+                                    clickDefence(1),
+                                    {"Ründajad said otsa !", "Kaitsjad said otsa !"},
+                                    0,
+                                    0,
+                                    0,
+                                    2,
+                                    2,
+                                    "1",
+                                    "100 %"},
+                             // 25 rounds of Süütamine against Kivid (5, 15, 4): the walls and the last
+                             // of 125 men go in the same round; 40 defenders are too few to surrender.
+                             Ending{"the fortress and the last man fall",
+                                    estoniansAttack,
+                                    125,
+                                    400,
+                                    0,
+                                    0,
+                                    repeatDraws({1}, 25),
+                                    clickAttack(5) + repeatLine("key Enter\n", 24),
+                                    {"Ründajad said otsa !", "Linnus on vallutatud !"},
+                                    1,
+                                    0,
+                                    25,
+                                    0,
+                                    0,
+                                    "25",
+                                    "0 %"},
+                             // The same with a strong garrison: it gives up at the first draw of the
+                             // 25th round, and that round still brings the walls down.
+                             Ending{"the Order surrenders as the walls fall",
+                                    estoniansAttack,
+                                    1000,
+                                    1000,
+                                    0,
+                                    0,
+                                    repeatDraws({1}, 25),
+                                    clickAttack(5) + repeatLine("key Enter\n", 24),
+                                    {"Sakslased alistusid !", "Linnus on vallutatud !"},
+                                    0,
+                                    875,
+                                    625,
+                                    0,
+                                    0,
+                                    "25",
+                                    "0 %"},
+                             // The Order's attackers give up in the 25th round; the round is fought
+                             // with their Süütamine and the last Kivid, and the fortress falls.
+                             Ending{"the Order gives up as the walls fall",
+                                    orderAttacks,
+                                    1000,
+                                    1000,
+                                    5,
+                                    5,
+                                    repeatDraws({4, 0, 0}, 24) + std::vector<uint32_t>{4, 1, 0},
+                                    clickDefence(2) + repeatLine("key Enter\n", 23),
+                                    {"Ründajad loobusid !", "Linnus on vallutatud !"},
+                                    1,
+                                    625,
+                                    875,
+                                    5,
+                                    5,
+                                    "25",
+                                    "0 %"},
+                             Ending{"no attackers, Estonians attacking",
+                                    estoniansAttack,
+                                    0,
+                                    100,
+                                    0,
+                                    0,
+                                    {0},
+                                    clickAttack(1),
+                                    attackersGone,
+                                    1,
+                                    0,
+                                    94,
+                                    0,
+                                    0,
+                                    "1",
+                                    "100 %"},
+                             Ending{"no attackers, the Order attacking",
+                                    orderAttacks,
+                                    100,
+                                    0,
+                                    1,
+                                    1,
+                                    {0, 0, 0},
+                                    clickDefence(1),
+                                    attackersGone,
+                                    0,
+                                    94,
+                                    0,
+                                    1,
+                                    1,
+                                    "1",
+                                    "100 %"},
+                             // Giving up and surrender end the siege at once, without losses.
+                             Ending{"Loobumine",
+                                    estoniansAttack,
+                                    1000,
+                                    1000,
+                                    3,
+                                    3,
+                                    {},
+                                    clickAttack(6),
+                                    {},
+                                    1,
+                                    1000,
+                                    1000,
+                                    3,
+                                    3,
+                                    "1",
+                                    "100 %"},
+                             Ending{"Alistumine",
+                                    orderAttacks,
+                                    1000,
+                                    1000,
+                                    3,
+                                    3,
+                                    {0, 0, 0},
+                                    clickDefence(5),
+                                    {},
+                                    1,
+                                    1000,
+                                    1000,
+                                    3,
+                                    3,
+                                    "1",
+                                    "100 %"},
+                             // Ten attackers without engines lose heart before 44 defenders (44 div 4 > 10)
+                             // without a Random(90) draw; the round is fought with the first Tõrv.
+                             Ending{"44 defenders against 10",
+                                    orderAttacks,
+                                    44,
+                                    10,
+                                    0,
+                                    0,
+                                    {0, 0},
+                                    "",
+                                    {"Ründajad loobusid !", "Ründajad said otsa !"},
+                                    0,
+                                    38,
+                                    0,
+                                    0,
+                                    0,
+                                    "1",
+                                    "100 %"},
+                             Ending{"43 defenders against 10",
+                                    orderAttacks,
+                                    43,
+                                    10,
+                                    0,
+                                    0,
+                                    {0, 0, 0},
+                                    clickDefence(1),
+                                    attackersGone,
+                                    0,
+                                    37,
+                                    0,
+                                    0,
+                                    0,
+                                    "1",
+                                    "100 %"},
+                             // A void Piiramistornid draw still draws Random(90); the second void draw
+                             // gives up and the round is fought with it (11, 19, 3 against Tõrv).
+                             Ending{"the Order gives up on a void draw",
+                                    orderAttacks,
+                                    1000,
+                                    1000,
+                                    0,
+                                    5,
+                                    {1, 0, 1, 1, 0},
+                                    "",
+                                    {"Ründajad loobusid !"},
+                                    0,
+                                    981,
+                                    989,
+                                    0,
+                                    5,
+                                    "1",
+                                    "97 %"},
+                             // Piiramistornid twice against the drawn Kivid (14, 17, 1): one tower per order.
+                             Ending{"towers used and written back",
+                                    estoniansAttack,
+                                    20,
+                                    1000,
+                                    3,
+                                    2,
+                                    {0, 0},
+                                    clickAttack(2) + "key Enter\n",
+                                    attackersGone,
+                                    1,
+                                    0,
+                                    966,
+                                    1,
+                                    2,
+                                    "2",
+                                    "98 %"}));
+
+TEST_F(Siege, OrdersOfTheRoundAreShownInRed) {
+    start(clickAttack(4));
+    setUp(estoniansAttack, 1000, 1000, 0, 0);
+    forceRandomDraws({2});  // Rammimine: Random(3) = 2 gives Vesi
+    EXPECT_FALSE(run(estoniansAttack));
+    EXPECT_EQ(itemColours("Rammimine"), (std::vector<int>{1, 14, 1, 4, 14}))
+        << "plain, chosen, red, asked again";
+    EXPECT_EQ(itemColours("Vesi"), (std::vector<int>{1, 4}));
+    EXPECT_EQ(figure(attackersAt), "987");
+    EXPECT_EQ(figure(defendersAt), "996");
+}
+
+// Tõrv and Kivid each last 50 orders; the 51st is refused and asked again.
+struct Supply {
+    uint8_t item;
+    Place shown;
+    Place other;
+    const char* exhausted;
+};
+
+void PrintTo(const Supply& s, std::ostream* os) {
+    *os << s.exhausted;
+}
+
+class SiegeSupplies : public Siege, public ::testing::WithParamInterface<Supply> {};
+
+TEST_P(SiegeSupplies, LastFiftyOrders) {
+    const Supply& s = GetParam();
+    const uint8_t otherItem = s.item == 1 ? 2 : 1;
+    // Fifty orders, the refused 51st, then the other supply for that round.
+    start(clickDefence(s.item) + repeatLine("key Enter\n", 50) + clickDefence(otherItem));
+    setUp(orderAttacks, 5000, 5000, 1, 1);
+    force(repeatDraws({0, 0, 0}, 51) + std::vector<uint32_t>{0, 0});  // always Pealetung
+    EXPECT_FALSE(run(orderAttacks));
+    EXPECT_EQ(forcedDrawsLeft(), 0u);
+
+    std::vector<std::string> expected;
+    for (int left = 100; left >= 0; left -= 2) expected.push_back(std::to_string(left));
+    expected.push_back("0");  // the round fought with the other supply
+    EXPECT_EQ(figures(s.shown), expected);
+    EXPECT_EQ(figure(s.other), "98");
+    EXPECT_EQ(messages(), Strings{s.exhausted});
+    EXPECT_EQ(figure(timeAt), "51");
+}
+
+INSTANTIATE_TEST_SUITE_P(TarAndStones, SiegeSupplies,
+                         ::testing::Values(Supply{1, tarAt, stonesAt, "Tõrv on otsas !"},
+                                           Supply{2, stonesAt, tarAt, "Kivid on otsas !"}));
+
+TEST_F(Siege, ExhaustedEnginesAreRefused) {
+    // Piiramistornid and Kiviheitemasinad with no engines, then Pealetung.
+    start(clickAttack(2) + clickAttack(3) + clickAttack(1));
+    setUp(estoniansAttack, 1000, 1000, 0, 0);
+    forceRandomDraws({0});
+    EXPECT_FALSE(run(estoniansAttack));
+    EXPECT_EQ(messages(), (Strings{"Piiramistornid on otsas !", "Kiviheitemasinad on otsas !"}));
+    EXPECT_EQ(figure(attackersAt), "980");
+    EXPECT_EQ(figure(timeAt), "1");
+}
+
+TEST_F(Siege, EscOnExhaustedCatapultsStillAsksAgain) {
+    // Esc on Kiviheitemasinad turns autoMode on, yet the refused order is asked
+    // for again; Pealetung is then this round's order, and the computer goes on
+    // alone until the 30 attackers are gone.
+    start("key Down\nkey Down\nkey Esc\nkey Up\nkey Up\nkey Enter\nwait 600000\n");
+    setUp(estoniansAttack, 30, 1000, 0, 0);
+    forceRandomDraws({0});  // the Order's Tõrv in the first round
+    ASSERT_TRUE(run(estoniansAttack)) << "autoMode should have finished the siege";
+    const Strings shown = messages();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), "Kiviheitemasinad on otsas !");
+    EXPECT_EQ(shown.back(), "Ründajad said otsa !");
+    EXPECT_EQ(countText("Kiviheitemasinad on otsas !"), 1) << "the computer never orders what is used up";
+    // Highlight, Down, highlight again after the message, Up twice, Enter, red.
+    const std::vector<int> storm = itemColours("Pealetung");
+    ASSERT_GE(storm.size(), 6u);
+    EXPECT_EQ(std::vector<int>(storm.begin(), storm.begin() + 6), (std::vector<int>{1, 14, 1, 14, 1, 4}));
+    EXPECT_EQ(state.battleResult, 1);
+    EXPECT_EQ(state.battleEstonians, 0);
+}
+
+TEST_F(Siege, EscWhileAttackingHandsBackTheOrders) {
+    // Round 1: Esc on Pealetung, autoMode on. Round 2: the computer's attack, and
+    // the Esc waiting in the keyboard turns it off. Round 3: Loobumine.
+    start("key Esc\nkey Esc\n" + clickAttack(6));
+    setUp(estoniansAttack, 1000, 1000, 5, 5);
+    ASSERT_TRUE(run(estoniansAttack));
+    EXPECT_EQ(figure(timeAt), "3");
+    EXPECT_EQ(state.battleResult, 1);
+    EXPECT_EQ(itemColours("Loobumine").back(), 4);
+}
+
+// While defending, Esc and the right button both turn autoMode on and off.
+struct Handover {
+    const char* name;
+    std::string script;
+};
+
+void PrintTo(const Handover& h, std::ostream* os) {
+    *os << h.name;
+}
+
+class SiegeDefenceHandover : public Siege, public ::testing::WithParamInterface<Handover> {};
+
+TEST_P(SiegeDefenceHandover, OnAndOffAgain) {
+    // Round 1 hands over, round 2 is the computer's and takes it back, round 3
+    // the player surrenders.
+    // Every draw 0: Pealetung, no giving up, the computer's Tõrv, no relief.
+    start(GetParam().script + clickDefence(5));
+    setUp(orderAttacks, 1000, 1000, 5, 5);
+    force(repeatDraws({0}, 40));
+    ASSERT_TRUE(run(orderAttacks)) << "the surrender was never asked for";
+    EXPECT_GE(std::stoi(figure(timeAt)), 3);
+    EXPECT_EQ(itemColours("Alistumine").back(), 4);
+    EXPECT_EQ(state.battleResult, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EscAndRightButton, SiegeDefenceHandover,
+    ::testing::Values(Handover{"Esc, Esc", "key Esc\nkey Esc\n"},
+                      Handover{"right button, right button",
+                               "move 600 450\npress right\nrelease right\npress right\nrelease right\n"},
+                      Handover{"right button, Esc", "move 600 450\npress right\nrelease right\nkey Esc\n"}));
+
+// Long sieges left to the computer from the first round, over a few seeds so
+// that hundreds of its orders are seen.
+TEST_F(Siege, AttackingInAutoModeNeverGivesUpAndBringsNoRelief) {
+    int rounds = 0;
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+        start("key Esc\nwait 100000000\n", seed);
+        setUp(estoniansAttack, 4000, 4000, 40, 40);
+        ASSERT_TRUE(run(estoniansAttack));
+        rounds += std::stoi(figure(timeAt));
+        for (int c : itemColours("Loobumine")) EXPECT_NE(c, 4) << "seed " << seed;
+        EXPECT_EQ(countText("Sakslastele tuli abiväge"), 0) << "seed " << seed;
+        const auto defenders = figures(defendersAt);
+        for (size_t i = 1; i < defenders.size(); ++i)
+            EXPECT_LE(std::stoi(defenders[i]), std::stoi(defenders[i - 1])) << "the Order's men grew";
+    }
+    EXPECT_GT(rounds, 200);
+}
+
+TEST_F(Siege, DefendingInAutoModeNeverSurrenders) {
+    int rounds = 0;
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        start("key Esc\nwait 100000000\n", seed);
+        setUp(orderAttacks, 5000, 5000, 40, 40);
+        ASSERT_TRUE(run(orderAttacks));
+        rounds += std::stoi(figure(timeAt));
+        for (int c : itemColours("Alistumine")) EXPECT_NE(c, 4) << "seed " << seed;
+    }
+    EXPECT_GT(rounds, 200);
+}
+
+TEST_F(Siege, ReliefRaisesTheOrderAboveItsStart) {
+    // Pealetung, no giving up; relief with Random(500) = 199: 1000 - 20 + 299.
+    start(clickDefence(1));
+    setUp(orderAttacks, 1000, 1000, 5, 5);
+    forceRandomDraws({0, 0, 1, 199, 0, 0});
+    EXPECT_FALSE(run(orderAttacks));
+    EXPECT_EQ(forcedDrawsLeft(), 0u);
+    EXPECT_EQ(messages(), Strings{"Sakslastele tuli abiväge"});
+    EXPECT_EQ(figure(attackersAt), "1279");
+}
+
+TEST_F(Siege, WindowTextsAndTheScreenGivenBack) {
+    start(clickAttack(6));
+    paintMap();
+    setUp(estoniansAttack, 1234, 567, 8, 9);
+    const auto before = screen();
+    clearTrace();
+    ASSERT_TRUE(run(estoniansAttack));
+    EXPECT_EQ(screen(), before) << "closing the window gives the map back";
+
+    struct Label {
+        const char* text;
+        int x, y, colour, size, justify;
+    };
+    for (const Label& l :
+         {Label{"Linnuse Piiramine", 320, 125, 10, 3, CenterText},
+          Label{"Ründajad:", 190, 160, 15, 1, LeftText}, Label{"Kaitsjad:", 365, 160, 15, 1, LeftText},
+          Label{"Linnusest alles", 190, 325, 15, 1, LeftText}, Label{"Aeg:", 380, 325, 15, 1, LeftText},
+          Label{"Kiviheitemasinad", 190, 220, 1, 1, LeftText},
+          Label{"Alistumine", 365, 260, 1, 1, LeftText}}) {
+        const TextEvent* e = findText(l.text);
+        ASSERT_NE(e, nullptr) << l.text;
+        EXPECT_EQ(e->x, l.x) << l.text;
+        EXPECT_EQ(e->y, l.y) << l.text;
+        EXPECT_EQ(e->size, l.size) << l.text;
+        EXPECT_EQ(e->horiz, l.justify) << l.text;
+        EXPECT_EQ(e->colour, l.colour) << l.text;
+    }
+    EXPECT_EQ(textsAt(200, 300).size(), 1u);
+    EXPECT_EQ(textsAt(335, 300).size(), 1u);
+    // Each figure first shows the start, then the single round.
+    EXPECT_EQ(figures(attackersAt), (Strings{"1234", "1234"}));
+    EXPECT_EQ(figures(defendersAt), (Strings{"567", "567"}));
+    EXPECT_EQ(figures(towersAt), (Strings{"8", "8"}));
+    EXPECT_EQ(figures(catapultsAt), (Strings{"9", "9"}));
+    EXPECT_EQ(figures(tarAt).front(), "100");
+    EXPECT_EQ(figures(timeAt), (Strings{"0", "1"}));
+    EXPECT_EQ(figure(fortressAt), "100 %");
+    for (const TextEvent& e : textLog()) {
+        if (e.x == tarAt.x && e.y == tarAt.y) {
+            EXPECT_EQ(e.horiz, RightText);
+        }
+    }
+}
+
+}  // namespace

@@ -327,13 +327,34 @@ INSTANTIATE_TEST_SUITE_P(
                       Voyage{"then on by arrow", 17, clickSea(3) + "key Right\n" + endVoyage, 6},
                       Voyage{"on the overlap of 14 and 15", 1, "click 465 200\n" + endVoyage, 15},
                       Voyage{"on 14 beside the overlap", 1, "click 450 215\n" + endVoyage, 14},
-                      Voyage{"on the box's corners", 1, "click 80 251\nkey Down\nclick 446 219\n" + endVoyage,
-                             14},
+                      Voyage{"on the box's far corner", 2, "click 110 276\nkey Down\n" + endVoyage, 16},
+                      Voyage{"on the box's bottom-left corner", 1, "click 446 219\n" + endVoyage, 14},
+                      Voyage{"on the box's first corner", 14, "click 80 251\n" + endVoyage, 1},
                       Voyage{"beside the box", 2, "click 79 251\nclick 60 250\n" + endVoyage, 2},
                       Voyage{"the Jätkamine row ends the voyage", 1, clickSea(6) + "click 580 200\n", 6},
                       Voyage{"the row's far corner", 1, clickSea(10) + "click 630 210\n", 10},
                       Voyage{"beside the row goes on", 1,
                              "click 580 211\nclick 580 189\n" + clickSea(2) + "click 530 190\n", 2}));
+
+TEST_F(Fleet, AfterAVoyageTheMenuStandsAgainAroundTheNewPlace) {
+    begin(voyageFromTop + clickSea(10) + endVoyage);
+    const std::vector<uint8_t> startScreen = screen();
+    EXPECT_FALSE(runFleet());
+    EXPECT_EQ(state.fleetPosition, 10);
+    std::vector<uint8_t> expected = startScreen;
+    xorShip(expected, 1);
+    xorShip(expected, 10);
+    for (int p : existingSeaPositions())
+        if (p != 10) xorAnchor(expected, p);
+    EXPECT_EQ(firstMapDifference(expected), "");
+    const char* const items[3] = {"Peale/maha", "Meresõit", "Jätkamine"};
+    for (int i = 1; i <= 3; ++i) {
+        const auto texts = textsAt(583, 130 + 20 * i);
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.back().text, cp437(items[i - 1]));
+        EXPECT_EQ(texts.back().colour, i == 2 ? 14 : 1) << "the choice stays on the voyage";
+    }
+}
 
 TEST_F(Fleet, TheFourthVoyageEndsTheMonthAndTheMenu) {
     begin(voyageFromTop + clickSea(16) + endVoyage);

@@ -399,6 +399,23 @@ TEST_F(Fleet, VoyagesCountOnAcrossMonths) {
     EXPECT_EQ(state.voyageCount, 0);
 }
 
+// The same through the main menu: two voyages in January, one in February,
+// and the first of March ends March.
+TEST_F(Fleet, TheFourthVoyageEndsAMonthTwoMonthsLater) {
+    const std::string toFleet = "key Down\nkey Enter\nkey Down\nkey Down\nkey Down\nkey Enter\n";
+    const std::string backAndPass =
+        leaveAfterVoyage + "key Down\nkey Enter\n" + "key Down\nkey Down\nkey Down\nkey Enter\n";
+    const std::string voyage = "key Enter\n" + endVoyage;           // with the choice on "Meresõit"
+    begin(toFleet + "key Down\n" + voyage + voyage + backAndPass +  // January
+          toFleet + "key Down\n" + voyage + backAndPass +           // February
+          toFleet + "key Down\n" + voyage);                         // March
+    EXPECT_FALSE(runToEnd([&] { playCampaign(state); }));
+    EXPECT_EQ(state.year, 1205);
+    EXPECT_EQ(state.month, 4) << "March ended without a Pass";
+    EXPECT_EQ(state.voyageCount, 0);
+    EXPECT_EQ(state.fleetPosition, 1);
+}
+
 // --- What the map and the panel show ----------------------------------------
 
 TEST_F(Fleet, AnchorsMarkEveryOtherPositionWhileTheMenuIsOpen) {

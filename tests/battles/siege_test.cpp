@@ -13,6 +13,7 @@
 //   and surrender tests.
 #include "battles/siege.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -628,3 +629,72 @@ TEST_F(Siege, WindowTextsAndTheScreenGivenBack) {
 }
 
 }  // namespace
+
+// A siege from each side over the campaign map, caught while the player is
+// asked for the second round's order. Figures keep to their bands and the
+// other side's order of the round is the only red text in the window.
+struct Shot {
+    const char* file;
+    uint8_t side;
+    std::vector<uint32_t> draws;
+    std::string firstOrder;
+    int redTop;  // screen row of the red item
+    int redLeft, redRight;
+};
+
+void PrintTo(const Shot& s, std::ostream* os) {
+    *os << s.file;
+}
+
+class SiegeShots : public Siege, public ::testing::WithParamInterface<Shot> {};
+
+TEST_P(SiegeShots, ReadClearly) {
+    const Shot& c = GetParam();
+    start(c.firstOrder + "shot " + c.file + "\n");
+    paintMap();
+    setUp(c.side, 850, 620, 3, 2);
+    force(c.draws);
+    EXPECT_FALSE(run(c.side));
+    const std::string path = SIRVETU_BINARY_DIR "/test-shots/" + std::string(c.file);
+    EXPECT_TRUE(std::filesystem::exists(path));
+
+    struct Band {
+        int x1, y1, x2, y2;
+    };
+    // The cleared bands of the eight figures, and the title.
+    const Band bands[] = {{410, 185, 450, 205}, {410, 205, 450, 225}, {325, 205, 360, 225},
+                          {325, 225, 360, 245}, {250, 305, 325, 325}, {385, 305, 460, 325},
+                          {310, 330, 370, 350}, {425, 330, 455, 350}, {190, 125, 450, 160}};
+    auto inBand = [&](int x, int y) {
+        for (const Band& b : bands)
+            if (x >= b.x1 && x <= b.x2 && y >= b.y1 && y <= b.y2) return true;
+        return false;
+    };
+    int figurePixels = 0;
+    int redPixels = 0;
+    for (int y = 130; y <= 350; ++y) {
+        for (int x = 190; x <= 450; ++x) {
+            const int colour = getPixel(x, y);
+            if (colour == 10) {
+                ++figurePixels;
+                EXPECT_TRUE(inBand(x, y)) << "figure ink outside its band at " << x << "," << y;
+            }
+            if (colour == 4) {
+                ++redPixels;
+                EXPECT_TRUE(y >= c.redTop && y <= c.redTop + 26 && x >= c.redLeft && x <= c.redRight)
+                    << "red outside the order of the round at " << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(figurePixels, 200);
+    EXPECT_GT(redPixels, 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothSides, SiegeShots,
+    ::testing::Values(
+        // Piiramistornid against the drawn Tuli; the Tuli stays red while the
+        // player chooses again.
+        Shot{"siege_attack.png", estoniansAttack, {1}, clickAttack(2), 240, 365, 450},
+        // Piiramistornid answered with Kivid, then the Order's Kiviheitemasinad.
+        Shot{"siege_defend.png", orderAttacks, {1, 0, 0, 2, 0}, clickDefence(2), 220, 190, 340}));

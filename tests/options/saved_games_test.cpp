@@ -175,12 +175,18 @@ struct ArmyPlace {
     uint8_t armyCounty, armyOnShips, fleetPosition;
     uint16_t raidMarkerX, raidMarkerY;
 };
+void PrintTo(const ArmyPlace& tested, std::ostream* out) {
+    *out << tested.name;
+}
 
 class SavedGamesRoundTrip : public SavedGames, public ::testing::WithParamInterface<ArmyPlace> {};
 
 TEST_P(SavedGamesRoundTrip, LoadGivesBackWhatWasSavedButIncomeAndMarches) {
     const ArmyPlace& place = GetParam();
-    begin(pickSlot(2));
+    Bytes file = installedFile();
+    const size_t reserved = slotStart(2) + 12 * 5 + 7;  // Järvamaa's
+    for (int i = 0; i < 4; ++i) file[reserved + i] = static_cast<uint8_t>(0xA0 + i);
+    begin(pickSlot(2), file);
     CampaignState saved = playedCampaign();
     saved.armyCounty = place.armyCounty;
     saved.armyOnShips = place.armyOnShips;
@@ -192,6 +198,8 @@ TEST_P(SavedGamesRoundTrip, LoadGivesBackWhatWasSavedButIncomeAndMarches) {
     ASSERT_TRUE(save());
     const std::string savedJson = json();
     const Bytes afterSave = savedFile();
+    ASSERT_EQ(afterSave.size(), 1188u);
+    EXPECT_EQ(afterSave[reserved + 3], 0xA3);
 
     // The player goes on with a new campaign and then takes the old one back.
     newGame(state);
@@ -248,6 +256,9 @@ struct Opening {
     const char* title;
     void (*run)(CampaignState&);
 };
+void PrintTo(const Opening& tested, std::ostream* out) {
+    *out << tested.name;
+}
 
 class SavedGamesList : public SavedGames, public ::testing::WithParamInterface<Opening> {};
 
@@ -337,6 +348,9 @@ struct Leaving {
     const char* message;  // nullptr: none
     void (*run)(CampaignState&);
 };
+void PrintTo(const Leaving& tested, std::ostream* out) {
+    *out << tested.name;
+}
 
 class SavedGamesUnchanged : public SavedGames, public ::testing::WithParamInterface<Leaving> {};
 
@@ -405,6 +419,9 @@ struct Fault {
     void (*arrange)();
     bool asPlainUser;
 };
+void PrintTo(const Fault& tested, std::ostream* out) {
+    *out << tested.name;
+}
 
 class SavedGamesFailedWrite : public SavedGames, public ::testing::WithParamInterface<Fault> {};
 
@@ -487,6 +504,9 @@ struct BadValue {
     size_t offset;  // in the slot
     uint8_t value;
 };
+void PrintTo(const BadValue& tested, std::ostream* out) {
+    *out << tested.name;
+}
 
 class SavedGamesBadSlot : public SavedGames, public ::testing::WithParamInterface<BadValue> {};
 

@@ -85,7 +85,10 @@ protected:
     void TearDown() override {
         anchorImage.clear();
         shipImage.clear();
-        if (raidMarkerSaved_) std::memcpy(raidMarkerImage, savedRaidMarker_, sizeof raidMarkerImage);
+        if (raidMarkerSaved_) {
+            std::memcpy(raidMarkerImage, savedRaidMarker_, sizeof raidMarkerImage);
+            raidBackground = savedRaidBackground_;
+        }
         CampaignScreen::TearDown();
     }
 
@@ -100,7 +103,10 @@ protected:
         ASSERT_TRUE(loaded);
         loadPicture("laev", shipImage, size, searchResult, loaded);
         ASSERT_TRUE(loaded);
-        if (!raidMarkerSaved_) std::memcpy(savedRaidMarker_, raidMarkerImage, sizeof raidMarkerImage);
+        if (!raidMarkerSaved_) {
+            std::memcpy(savedRaidMarker_, raidMarkerImage, sizeof raidMarkerImage);
+            savedRaidBackground_ = raidBackground;
+        }
         raidMarkerSaved_ = true;
         std::memset(raidMarkerImage, markerColour, sizeof raidMarkerImage);
         raidBackground.assign(imageSize(0, 0, 19, 19), 0);
@@ -148,6 +154,7 @@ protected:
 private:
     bool raidMarkerSaved_ = false;
     uint8_t savedRaidMarker_[20][20]{};
+    PictureBuffer savedRaidBackground_;
 };
 
 // --- Going aboard and ashore -------------------------------------------------

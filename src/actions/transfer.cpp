@@ -78,6 +78,8 @@ void transferTroops(CampaignState& state) {
 
     state.submenuChoice = 1;
     state.leaveSubmenu = 0;
+    // An arrow left here by another dialog would keep the first highlight from being drawn.
+    state.submenuKey = 0;
     while (!state.leaveSubmenu) {
         runMenu(90, 210, 365, itemCount, layoutTransfer, items, state.submenuKey, state.submenuChoice);
         const uint8_t row = state.submenuChoice;

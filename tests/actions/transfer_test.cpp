@@ -6,6 +6,7 @@
 
 #include "campaign/campaign_fixture.h"
 #include "platform/headless/headless.h"
+#include "platform/input.h"
 
 namespace {
 
@@ -213,6 +214,7 @@ TEST_F(TransferTroops, WindowShowsTheCountyAndBothColumns) {
     paintMap();
     state.armyCounty = 4;
     put({123, 7, 0}, {45, 0, 9});
+    state.submenuKey = scanCode::left;                       // as another dialog may leave it
     ASSERT_FALSE(runToEnd([&] { transferTroops(state); }));  // left open: the script ran out
 
     const TextEvent* status = findText(std::string(17, ' ') + "Harjumaa");
@@ -256,6 +258,7 @@ TEST_F(TransferTroops, WindowShowsTheCountyAndBothColumns) {
         EXPECT_EQ(textsAt(283, y)[0].colour, 1);
         EXPECT_EQ(textsAt(283, y)[0].size, 1);
     }
+    EXPECT_EQ(textsAt(150, 360).back().colour, 14) << "the first row is not highlighted";
     // The window is open and filled with its colour, with the map around it.
     EXPECT_GT(countColour(60, 330, 260, 430, 3), 5000);
 }

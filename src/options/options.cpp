@@ -1,13 +1,196 @@
 #include "options/options.h"
 
+#include <string>
+
+#include "actions/raid.h"
+#include "campaign/main_screen.h"
+#include "options/saved_games.h"
+#include "platform/cp437.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
+#include "ui/draw.h"
+#include "ui/menu.h"
+#include "ui/pointer.h"
+#include "ui/status.h"
+
+namespace {
+
+constexpr uint8_t itemCount = 6;
+constexpr uint8_t itemNewGame = 1;
+constexpr uint8_t itemSound = 2;
+constexpr uint8_t itemSave = 3;
+constexpr uint8_t itemLoad = 4;
+constexpr uint8_t itemQuit = 5;
+constexpr uint8_t itemContinue = 6;
+
+const MenuDef& optionsItems() {
+    static const MenuDef items =
+        makeMenu({"Uus mäng", "Heli", "Salvestamine", "Lugemine", "Väljumine", "Jätkamine"});
+    return items;
+}
+
+bool isCounty(int place) {
+    return place >= 1 && place <= countyCount;
+}
+
+bool isAnswerKey(uint8_t key) {
+    return key == keyEnter || key == keyEsc || key == scanCode::up || key == scanCode::left ||
+           key == scanCode::right || key == scanCode::down;
+}
+
+void drawAnswers(bool yes) {
+    drawText(275, 240, yes ? 14 : 1, 1, LeftText, cp437("Jah"));
+    drawText(345, 240, yes ? 1 : 14, 1, LeftText, cp437("Ei"));
+}
+
+bool within(uint16_t x, uint16_t y, int left, int right) {
+    return x >= left && x <= right && y >= 240 && y <= 260;
+}
+
+void eraseShownArmy(const ShownArmy& old) {
+    if (old.armyOnShips) return;
+    if (isCounty(old.armyCounty)) {
+        if (armyBackground.empty()) return;
+        const Point& at = armyMarkerPos[old.armyCounty];
+        putImage(at.x + 20, at.y + 20, armyBackground.data(), CopyPut);
+    } else if (old.armyCounty >= 15 && old.armyCounty <= placeCount) {
+        if (raidBackground.empty()) return;
+        putImage(old.raidMarkerX - 10, old.raidMarkerY - 10, raidBackground.data(), CopyPut);
+    }
+}
+
+void showDatePanel(const CampaignState& state) {
+    setFillStyle(SolidFill, 7);
+    bar(530, 320, 635, 365);
+    drawText(580, 320, 1, 1, CenterText, intToText(state.year));
+    const bool known = state.month >= 1 && state.month <= 12;
+    drawText(580, 340, 1, 1, CenterText, cp437(known ? monthNames[state.month] : "?"));
+}
+
+void startNewGame(CampaignState& state) {
+    if (!confirmDialog()) return;
+    const ShownArmy old = rememberShownArmy(state);
+    newGame(state);
+    redrawCampaign(state, old);
+}
+
+void switchSound() {
+    soundOn = soundOn ? 0 : 1;
+    showMessage(cp437(soundOn ? "Heli on sisse lülitatud" : "Heli on välja lülitatud"));
+}
+
+// The farewell stays on the screen until the campaign wipes it.
+void leaveGame(CampaignState& state) {
+    if (!confirmDialog()) return;
+    showStatus("");
+    openWindow(200, 200, 440, 280);
+    drawText(320, 220, 14, 4, CenterText, cp437("Nägemiseni !"));
+    state.quitRequested = 1;
+}
+
+}  // namespace
+
 ShownArmy rememberShownArmy(const CampaignState& state) {
     return {state.armyCounty, state.fleetPosition, state.armyOnShips, state.raidMarkerX, state.raidMarkerY};
 }
 
-void optionsMenu(CampaignState& /*state*/) {}
-
-bool confirmDialog() {
-    return false;
+void optionsMenu(CampaignState& state) {
+    for (uint8_t i = 1; i <= itemCount; ++i) drawMenuItem(i, 1, 0, menuItemText(optionsItems(), i));
+    uint8_t choice = itemNewGame;
+    uint8_t key = 0;
+    bool finished = false;
+    while (!finished && !state.quitRequested) {
+        runMenu(530, 630, 150, itemCount, 0, optionsItems(), key, choice);
+        drawMenuItem(choice, 4, 0, menuItemText(optionsItems(), choice));
+        switch (choice) {
+            case itemNewGame:
+                startNewGame(state);
+                break;
+            case itemSound:
+                switchSound();
+                break;
+            case itemSave:
+                saveGame(state);
+                break;
+            case itemLoad:
+                loadGame(state);
+                break;
+            case itemQuit:
+                leaveGame(state);
+                break;
+            case itemContinue:
+                finished = true;
+                break;
+            default:
+                break;
+        }
+    }
+    clearMenu(itemCount, 0);
 }
 
-void redrawCampaign(CampaignState& /*state*/, const ShownArmy& /*old*/) {}
+bool confirmDialog() {
+    openWindow(220, 200, 420, 280);
+    drawText(320, 210, 15, 2, CenterText, cp437("Kas oled kindel ?"));
+    bool yes = false;
+    // The left button seen down: a press moves the highlight to the side it
+    // is on, and the release over the highlighted word answers.
+    bool held = false;
+    uint8_t key = 0;
+    for (;;) {
+        drawAnswers(yes);
+        key = 0;
+        mouseShow();
+        do {
+            if (keyPressed()) {
+                key = readKey();
+                if (key == 0 && keyPressed()) key = readKey();
+            }
+            uint16_t x = 0;
+            uint16_t y = 0;
+            bool left = false;
+            bool right = false;
+            mouseRead(x, y, left, right);
+            if (left) {
+                held = true;
+                if (!yes && x < 320) key = scanCode::right;
+                if (yes && x > 320) key = scanCode::left;
+            } else if (held) {
+                held = false;
+                if (!yes && within(x, y, 320, 380)) key = keyEnter;
+                if (yes && within(x, y, 270, 320)) key = keyEnter;
+            }
+            if (right) key = keyEsc;
+        } while (!isAnswerKey(key));
+        mouseHide();
+        beep(100, 1);
+        if (key == scanCode::up || key == scanCode::left || key == scanCode::right || key == scanCode::down) {
+            yes = !yes;
+        }
+        if (key == keyEnter || key == keyEsc) break;
+    }
+    if (key == keyEsc) yes = false;
+    closeWindow(220, 200);
+    return yes;
+}
+
+void redrawCampaign(CampaignState& state, const ShownArmy& old) {
+    eraseShownArmy(old);
+    // The ship is off the screen while the map is painted: drawn with XOR
+    // close inshore it would break the coast line that bounds the fills.
+    toggleShip(old.fleetPosition);
+    for (int r = 1; r <= regionCount; ++r) {
+        paintCounty(state, r, paintHighlight);
+        paintCounty(state, r, r <= countyCount ? state.counties[r].owner : uint8_t{paintOrder});
+    }
+    if (state.armyOnShips == 0) {
+        if (isCounty(state.armyCounty)) {
+            redrawArmyMarker(state);
+        } else if (state.armyCounty >= 15 && state.armyCounty <= placeCount) {
+            drawRaidMarker(state, state.raidMarkerX - 10, state.raidMarkerY - 10);
+        }
+    }
+    toggleShip(state.fleetPosition);
+    showArmy(state);
+    showMoney(state);
+    showDatePanel(state);
+}

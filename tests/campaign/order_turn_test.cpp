@@ -245,15 +245,18 @@ TEST_F(OrderTurn, AHeldCountyKeepsItsSurvivorsAndTheArmyItsStrength) {
 }
 
 TEST_F(OrderTurn, AFallenCountyWithoutTheArmyKeepsItsMenForTheOrder) {
-    begin(battleTime);
+    // The defenders give in at once: most of them live to serve the Order.
+    begin("move 270 300\npress left\n" + battleTime);
     state.year = 1208;
     state.month = 3;
     state.orderSoldiers = 2000;
-    state.counties[14].soldiers = 1;
+    state.counties[14].soldiers = 300;
     drawCampaign();
     ASSERT_TRUE(run());
     EXPECT_EQ(state.counties[14].owner, ownerOrder);
     EXPECT_EQ(state.orderConquered, 1);
+    EXPECT_GT(state.battleEstonians, 200);
+    EXPECT_LT(state.battleEstonians, 300);
     EXPECT_EQ(state.counties[14].soldiers, state.battleEstonians);
     EXPECT_EQ(state.armyCounty, 13);
     EXPECT_EQ(state.armySoldiers, 1);

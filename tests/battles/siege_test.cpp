@@ -154,17 +154,27 @@ INSTANTIATE_TEST_SUITE_P(AllOrders, SiegePairs,
                                            Pair{5, 3, 7, 7, 1}, Pair{5, 4, 5, 15, 4}));
 
 // Whole sieges that end, with every message in the order shown.
-struct Ending {
-    const char* name;
+struct Forces {
+    uint16_t estonians, order;
+    uint16_t towers, catapults;  // of the attacking side
+};
+struct Setting {
     uint8_t side;
-    uint16_t estonians, order, towers, catapults;
+    Forces forces;
     std::vector<uint32_t> draws;
     std::string script;
+};
+struct Outcome {
     Strings messages;
     uint8_t result;
-    uint16_t estoniansAfter, orderAfter, towersAfter, catapultsAfter;
+    Forces after;
     const char* rounds;
     const char* fortress;
+};
+struct Ending {
+    const char* name;
+    Setting given;
+    Outcome expected;
 };
 
 void PrintTo(const Ending& e, std::ostream* os) {
@@ -174,250 +184,101 @@ void PrintTo(const Ending& e, std::ostream* os) {
 class SiegeEndings : public Siege, public ::testing::WithParamInterface<Ending> {};
 
 TEST_P(SiegeEndings, ResultMessagesAndSurvivors) {
-    const Ending& c = GetParam();
-    start(c.script);
-    setUp(c.side, c.estonians, c.order, c.towers, c.catapults);
-    force(c.draws);
-    ASSERT_TRUE(run(c.side)) << "the siege did not end with the script";
+    const Setting& g = GetParam().given;
+    const Outcome& x = GetParam().expected;
+    start(g.script);
+    setUp(g.side, g.forces.estonians, g.forces.order, g.forces.towers, g.forces.catapults);
+    force(g.draws);
+    ASSERT_TRUE(run(g.side)) << "the siege did not end with the script";
     EXPECT_EQ(forcedDrawsLeft(), 0u);
-    EXPECT_EQ(messages(), c.messages);
-    EXPECT_EQ(int(state.battleResult), int(c.result));
-    EXPECT_EQ(state.battleEstonians, c.estoniansAfter);
-    EXPECT_EQ(state.orderSoldiers, c.orderAfter);
-    const bool order = c.side == orderAttacks;
-    EXPECT_EQ(order ? state.orderSiegeTowers : state.armySiegeTowers, c.towersAfter);
-    EXPECT_EQ(order ? state.orderCatapults : state.armyCatapults, c.catapultsAfter);
+    EXPECT_EQ(messages(), x.messages);
+    EXPECT_EQ(int(state.battleResult), int(x.result));
+    EXPECT_EQ(state.battleEstonians, x.after.estonians);
+    EXPECT_EQ(state.orderSoldiers, x.after.order);
+    const bool order = g.side == orderAttacks;
+    EXPECT_EQ(order ? state.orderSiegeTowers : state.armySiegeTowers, x.after.towers);
+    EXPECT_EQ(order ? state.orderCatapults : state.armyCatapults, x.after.catapults);
     EXPECT_EQ(order ? state.armySiegeTowers : state.orderSiegeTowers, 7) << "the defenders' engines";
     EXPECT_EQ(order ? state.armyCatapults : state.orderCatapults, 7) << "the defenders' engines";
-    EXPECT_EQ(figure(timeAt), c.rounds) << "the last round counts";
-    EXPECT_EQ(figure(fortressAt), c.fortress);
+    EXPECT_EQ(figure(timeAt), x.rounds) << "the last round counts";
+    EXPECT_EQ(figure(fortressAt), x.fortress);
 }
 
 const Strings attackersGone{"Ründajad said otsa !"};
+const Strings bothGone{"Ründajad said otsa !", "Kaitsjad said otsa !"};
+std::string enters(int times) {
+    return repeatLine("key Enter\n", times);
+}
 
-INSTANTIATE_TEST_SUITE_P(Sieges, SiegeEndings,
-                         ::testing::Values(
-                             // Pealetung against the drawn Tõrv: 20 and 6 men, both sides gone.
-                             Ending{"both sides fall, Estonians attacking",
-                                    estoniansAttack,
-                                    5,
-                                    5,
-                                    0,
-                                    0,
-                                    {0},
-                                    clickAttack(1),
-                                    {"Ründajad said otsa !", "Kaitsjad said otsa !"},
-                                    0,
-                                    0,
-                                    0,
-                                    0,
-                                    0,
-                                    "1",
-                                    "100 %"},
-                             Ending{"both sides fall, the Order attacking",
-                                    orderAttacks,
-                                    5,
-                                    5,
-                                    2,
-                                    2,
-                                    {0, 0, 0},
-                                    clickDefence(1),
-                                    {"Ründajad said otsa !", "Kaitsjad said otsa !"},
-                                    0,
-                                    0,
-                                    0,
-                                    2,
-                                    2,
-                                    "1",
-                                    "100 %"},
-                             // 25 rounds of Süütamine against Kivid (5, 15, 4): the walls and the last
-                             // of 125 men go in the same round; 40 defenders are too few to surrender.
-                             Ending{"the fortress and the last man fall",
-                                    estoniansAttack,
-                                    125,
-                                    400,
-                                    0,
-                                    0,
-                                    repeatDraws({1}, 25),
-                                    clickAttack(5) + repeatLine("key Enter\n", 24),
-                                    {"Ründajad said otsa !", "Linnus on vallutatud !"},
-                                    1,
-                                    0,
-                                    25,
-                                    0,
-                                    0,
-                                    "25",
-                                    "0 %"},
-                             // The same with a strong garrison: it gives up at the first draw of the
-                             // 25th round, and that round still brings the walls down.
-                             Ending{"the Order surrenders as the walls fall",
-                                    estoniansAttack,
-                                    1000,
-                                    1000,
-                                    0,
-                                    0,
-                                    repeatDraws({1}, 25),
-                                    clickAttack(5) + repeatLine("key Enter\n", 24),
-                                    {"Sakslased alistusid !", "Linnus on vallutatud !"},
-                                    0,
-                                    875,
-                                    625,
-                                    0,
-                                    0,
-                                    "25",
-                                    "0 %"},
-                             // The Order's attackers give up in the 25th round; the round is fought
-                             // with their Süütamine and the last Kivid, and the fortress falls.
-                             Ending{"the Order gives up as the walls fall",
-                                    orderAttacks,
-                                    1000,
-                                    1000,
-                                    5,
-                                    5,
-                                    repeatDraws({4, 0, 0}, 24) + std::vector<uint32_t>{4, 1, 0},
-                                    clickDefence(2) + repeatLine("key Enter\n", 23),
-                                    {"Ründajad loobusid !", "Linnus on vallutatud !"},
-                                    1,
-                                    625,
-                                    875,
-                                    5,
-                                    5,
-                                    "25",
-                                    "0 %"},
-                             Ending{"no attackers, Estonians attacking",
-                                    estoniansAttack,
-                                    0,
-                                    100,
-                                    0,
-                                    0,
-                                    {0},
-                                    clickAttack(1),
-                                    attackersGone,
-                                    1,
-                                    0,
-                                    94,
-                                    0,
-                                    0,
-                                    "1",
-                                    "100 %"},
-                             Ending{"no attackers, the Order attacking",
-                                    orderAttacks,
-                                    100,
-                                    0,
-                                    1,
-                                    1,
-                                    {0, 0, 0},
-                                    clickDefence(1),
-                                    attackersGone,
-                                    0,
-                                    94,
-                                    0,
-                                    1,
-                                    1,
-                                    "1",
-                                    "100 %"},
-                             // Giving up and surrender end the siege at once, without losses.
-                             Ending{"Loobumine",
-                                    estoniansAttack,
-                                    1000,
-                                    1000,
-                                    3,
-                                    3,
-                                    {},
-                                    clickAttack(6),
-                                    {},
-                                    1,
-                                    1000,
-                                    1000,
-                                    3,
-                                    3,
-                                    "1",
-                                    "100 %"},
-                             Ending{"Alistumine",
-                                    orderAttacks,
-                                    1000,
-                                    1000,
-                                    3,
-                                    3,
-                                    {0, 0, 0},
-                                    clickDefence(5),
-                                    {},
-                                    1,
-                                    1000,
-                                    1000,
-                                    3,
-                                    3,
-                                    "1",
-                                    "100 %"},
-                             // Ten attackers without engines lose heart before 44 defenders (44 div 4 > 10)
-                             // without a Random(90) draw; the round is fought with the first Tõrv.
-                             Ending{"44 defenders against 10",
-                                    orderAttacks,
-                                    44,
-                                    10,
-                                    0,
-                                    0,
-                                    {0, 0},
-                                    "",
-                                    {"Ründajad loobusid !", "Ründajad said otsa !"},
-                                    0,
-                                    38,
-                                    0,
-                                    0,
-                                    0,
-                                    "1",
-                                    "100 %"},
-                             Ending{"43 defenders against 10",
-                                    orderAttacks,
-                                    43,
-                                    10,
-                                    0,
-                                    0,
-                                    {0, 0, 0},
-                                    clickDefence(1),
-                                    attackersGone,
-                                    0,
-                                    37,
-                                    0,
-                                    0,
-                                    0,
-                                    "1",
-                                    "100 %"},
-                             // A void Piiramistornid draw still draws Random(90); the second void draw
-                             // gives up and the round is fought with it (11, 19, 3 against Tõrv).
-                             Ending{"the Order gives up on a void draw",
-                                    orderAttacks,
-                                    1000,
-                                    1000,
-                                    0,
-                                    5,
-                                    {1, 0, 1, 1, 0},
-                                    "",
-                                    {"Ründajad loobusid !"},
-                                    0,
-                                    981,
-                                    989,
-                                    0,
-                                    5,
-                                    "1",
-                                    "97 %"},
-                             // Piiramistornid twice against the drawn Kivid (14, 17, 1): one tower per order.
-                             Ending{"towers used and written back",
-                                    estoniansAttack,
-                                    20,
-                                    1000,
-                                    3,
-                                    2,
-                                    {0, 0},
-                                    clickAttack(2) + "key Enter\n",
-                                    attackersGone,
-                                    1,
-                                    0,
-                                    966,
-                                    1,
-                                    2,
-                                    "2",
-                                    "98 %"}));
+const Ending endings[] = {
+    // Pealetung against the drawn Tõrv: 20 and 6 men, both sides gone.
+    {"both sides fall, Estonians attacking",
+     {estoniansAttack, {5, 5, 0, 0}, {0}, clickAttack(1)},
+     {bothGone, 0, {0, 0, 0, 0}, "1", "100 %"}},
+    {"both sides fall, the Order attacking",
+     {orderAttacks, {5, 5, 2, 2}, {0, 0, 0}, clickDefence(1)},
+     {bothGone, 0, {0, 0, 2, 2}, "1", "100 %"}},
+    // 25 rounds of Süütamine against Kivid (5, 15, 4): the walls and the last
+    // of 125 men go in the same round; 40 defenders are too few to surrender.
+    {"the fortress and the last man fall",
+     {estoniansAttack, {125, 400, 0, 0}, repeatDraws({1}, 25), clickAttack(5) + enters(24)},
+     {{"Ründajad said otsa !", "Linnus on vallutatud !"}, 1, {0, 25, 0, 0}, "25", "0 %"}},
+    // The same with a strong garrison: it gives up at the first draw of the
+    // 25th round, and that round still brings the walls down.
+    {"the Order surrenders as the walls fall",
+     {estoniansAttack, {1000, 1000, 0, 0}, repeatDraws({1}, 25), clickAttack(5) + enters(24)},
+     {{"Sakslased alistusid !", "Linnus on vallutatud !"}, 0, {875, 625, 0, 0}, "25", "0 %"}},
+    // Fifty Pealetung against Kivid use the stones up without harm to the walls
+    // (a void Kivid is drawn again in round 51), then 48 Piiramistornid against
+    // Tuli take 2 % a round. In round 98, at 6 %, the garrison surrenders on a
+    // void Kivid, and the round is fought with it (14, 17, 1).
+    {"the Order surrenders on a void draw",
+     {estoniansAttack,
+      {5000, 5000, 60, 0},
+      repeatDraws({1}, 50) + std::vector<uint32_t>{0, 1} + repeatDraws({1}, 46) + std::vector<uint32_t>{0},
+      clickAttack(1) + enters(49) + clickAttack(2) + enters(47)},
+     {{"Sakslased alistusid !"}, 0, {3281, 3881, 12, 0}, "98", "5 %"}},
+    // The Order's attackers give up in the 25th round; the round is fought
+    // with their Süütamine and the last Kivid, and the fortress falls.
+    {"the Order gives up as the walls fall",
+     {orderAttacks,
+      {1000, 1000, 5, 5},
+      repeatDraws({4, 0, 0}, 24) + std::vector<uint32_t>{4, 1, 0},
+      clickDefence(2) + enters(23)},
+     {{"Ründajad loobusid !", "Linnus on vallutatud !"}, 1, {625, 875, 5, 5}, "25", "0 %"}},
+    {"no attackers, Estonians attacking",
+     {estoniansAttack, {0, 100, 0, 0}, {0}, clickAttack(1)},
+     {attackersGone, 1, {0, 94, 0, 0}, "1", "100 %"}},
+    {"no attackers, the Order attacking",
+     {orderAttacks, {100, 0, 1, 1}, {0, 0, 0}, clickDefence(1)},
+     {attackersGone, 0, {94, 0, 1, 1}, "1", "100 %"}},
+    // Giving up and surrender end the siege at once, without losses.
+    {"Loobumine",
+     {estoniansAttack, {1000, 1000, 3, 3}, {}, clickAttack(6)},
+     {{}, 1, {1000, 1000, 3, 3}, "1", "100 %"}},
+    {"Alistumine",
+     {orderAttacks, {1000, 1000, 3, 3}, {0, 0, 0}, clickDefence(5)},
+     {{}, 1, {1000, 1000, 3, 3}, "1", "100 %"}},
+    // Ten attackers without engines lose heart before 44 defenders (44 div 4 > 10)
+    // without a Random(90) draw; the round is fought with the first Tõrv.
+    {"44 defenders against 10",
+     {orderAttacks, {44, 10, 0, 0}, {0, 0}, ""},
+     {{"Ründajad loobusid !", "Ründajad said otsa !"}, 0, {38, 0, 0, 0}, "1", "100 %"}},
+    {"43 defenders against 10",
+     {orderAttacks, {43, 10, 0, 0}, {0, 0, 0}, clickDefence(1)},
+     {attackersGone, 0, {37, 0, 0, 0}, "1", "100 %"}},
+    // A void Piiramistornid draw still draws Random(90); the second void draw
+    // gives up and the round is fought with it (11, 19, 3 against Tõrv).
+    {"the Order gives up on a void draw",
+     {orderAttacks, {1000, 1000, 0, 5}, {1, 0, 1, 1, 0}, ""},
+     {{"Ründajad loobusid !"}, 0, {981, 989, 0, 5}, "1", "97 %"}},
+    // Piiramistornid twice against the drawn Kivid (14, 17, 1): one tower per order.
+    {"towers used and written back",
+     {estoniansAttack, {20, 1000, 3, 2}, {0, 0}, clickAttack(2) + "key Enter\n"},
+     {attackersGone, 1, {0, 966, 1, 2}, "2", "98 %"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sieges, SiegeEndings, ::testing::ValuesIn(endings));
 
 TEST_F(Siege, OrdersOfTheRoundAreShownInRed) {
     start(clickAttack(4));

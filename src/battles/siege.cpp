@@ -137,9 +137,10 @@ uint8_t computerDefence(uint8_t attack) {
             return static_cast<uint8_t>(randomBelow(4) + 1);
         case siegeTowers:
         case catapultsOrder:
-            return static_cast<uint8_t>((randomBelow(2) + 1) * 2);
+            return randomBelow(2) == 0 ? stonesOrder : fire;
         case ramming:
             return static_cast<uint8_t>(randomBelow(3) + 1);
+        case settingFire:
         default:
             return randomBelow(5) == 1 ? stonesOrder : water;
     }

@@ -49,6 +49,7 @@ TEST_P(GoldenReplay, LeavesTheCampaignAsChecked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, GoldenReplay,
-                         ::testing::Values(Replay{"two_years.txt", 1205, {"year1.json", "year2.json"}}));
+                         ::testing::Values(Replay{"two_years.txt", 1205, {"year1.json", "year2.json"}},
+                                           Replay{"first_attack.txt", 1208, {"march.json", "april.json"}}));
 
 }  // namespace

@@ -151,6 +151,19 @@ INSTANTIATE_TEST_SUITE_P(Table, RaidGuards,
                                            RaidGuard{7, 0, 14, nullptr}, RaidGuard{7, 0, 15, nullptr},
                                            RaidGuard{7, 0, 16, nullptr}, RaidGuard{7, 0, 17, nullptr}));
 
+TEST_F(Movements, VoyageThatEndsTheMonthClosesTheMenu) {
+    // "Laevastik", then "Meresõit" and Enter: a voyage where the fleet lies.
+    start("key Down 3\nkey Enter\nkey Down\nkey Enter\nkey Enter\n");
+    state.voyageCount = 3;
+    paintMap();
+    ASSERT_TRUE(runToEnd([&] { movementsMenu(state); }));
+    ASSERT_NE(findText("Peale/maha"), nullptr);
+    EXPECT_EQ(state.voyageCount, 0);
+    EXPECT_EQ(state.monthOver, 1);
+    EXPECT_EQ(state.leaveSubmenu, 1);
+    EXPECT_EQ(countColour(530, 140, 635, 260, 1), 0);  // no item left in the panel
+}
+
 // --- the march ------------------------------------------------------------
 
 TEST_F(Movements, MarchToANeighbourMovesTheMarker) {

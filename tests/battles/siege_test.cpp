@@ -13,6 +13,7 @@
 //   and surrender tests.
 #include "battles/siege.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -343,9 +344,9 @@ TEST_F(Siege, ExhaustedEnginesAreRefused) {
 TEST_F(Siege, EscOnExhaustedCatapultsStillAsksAgain) {
     // Esc on Kiviheitemasinad turns autoMode on, yet the refused order is asked
     // for again; Pealetung is then this round's order, and the computer goes on
-    // alone until the 30 attackers are gone.
+    // alone until the 300 attackers are gone.
     start("key Down\nkey Down\nkey Esc\nkey Up\nkey Up\nkey Enter\nwait 600000\n");
-    setUp(estoniansAttack, 30, 1000, 0, 0);
+    setUp(estoniansAttack, 300, 1000, 0, 0);
     forceRandomDraws({0});  // the Order's Tõrv in the first round
     ASSERT_TRUE(run(estoniansAttack)) << "autoMode should have finished the siege";
     const Strings shown = messages();
@@ -353,26 +354,40 @@ TEST_F(Siege, EscOnExhaustedCatapultsStillAsksAgain) {
     EXPECT_EQ(shown.front(), "Kiviheitemasinad on otsas !");
     EXPECT_EQ(shown.back(), "Ründajad said otsa !");
     EXPECT_EQ(countText("Kiviheitemasinad on otsas !"), 1) << "the computer never orders what is used up";
-    // Highlight, Down, highlight again after the message, Up twice, Enter, red.
+    // Plain, highlighted, left with Down, highlighted again by the second Up,
+    // chosen, red.
     const std::vector<int> storm = itemColours("Pealetung");
     ASSERT_GE(storm.size(), 6u);
     EXPECT_EQ(std::vector<int>(storm.begin(), storm.begin() + 6), (std::vector<int>{1, 14, 1, 14, 1, 4}));
+    EXPECT_GT(std::stoi(figure(timeAt)), 15);
+    // Without engines the computer's void draws are drawn again.
+    for (const char* engine : {"Piiramistornid", "Kiviheitemasinad"})
+        for (int c : itemColours(engine)) EXPECT_NE(c, 4) << engine;
     EXPECT_EQ(state.battleResult, 1);
     EXPECT_EQ(state.battleEstonians, 0);
 }
 
-TEST_F(Siege, EscWhileAttackingHandsBackTheOrders) {
-    // Round 1: Esc on Pealetung, autoMode on. Round 2: the computer's attack, and
-    // the Esc waiting in the keyboard turns it off. Round 3: Loobumine.
-    start("key Esc\nkey Esc\n" + clickAttack(6));
-    setUp(estoniansAttack, 1000, 1000, 5, 5);
-    ASSERT_TRUE(run(estoniansAttack));
-    EXPECT_EQ(figure(timeAt), "3");
+TEST_F(Siege, EscOnExhaustedTarStillAsksAgain) {
+    // Fifty Tõrv, then Esc on Tõrv with none left: the message, and the
+    // question again although autoMode is on; Kivid for round 51. In round 52
+    // the computer's Tõrv is void and drawn again as Vesi, and the Esc waiting
+    // in the script hands the orders back; then the player surrenders.
+    start(clickDefence(1) + repeatLine("key Enter\n", 49) + "key Esc\n" + clickDefence(2) + "key Esc\n" +
+          clickDefence(5));
+    setUp(orderAttacks, 5000, 5000, 1, 1);
+    force(repeatDraws({0, 0, 0}, 51));           // Pealetung, no giving up, no relief
+    forceRandomDraws({0, 0, 0, 2, 0, 0, 0, 0});  // round 52 with its redrawn defence, round 53
+    ASSERT_TRUE(run(orderAttacks)) << "the orders were not handed back";
+    EXPECT_EQ(messages(), Strings{"Tõrv on otsas !"});
+    const std::vector<int> tar = itemColours("Tõrv");
+    EXPECT_EQ(std::count(tar.begin(), tar.end(), 4), 50);
+    const std::vector<int> water = itemColours("Vesi");
+    EXPECT_GE(std::count(water.begin(), water.end(), 4), 1);
+    EXPECT_EQ(itemColours("Alistumine").back(), 4);
     EXPECT_EQ(state.battleResult, 1);
-    EXPECT_EQ(itemColours("Loobumine").back(), 4);
 }
 
-// While defending, Esc and the right button both turn autoMode on and off.
+// While attacking, Esc or the right button turns autoMode on, only Esc turns it off.
 struct Handover {
     const char* name;
     std::string script;
@@ -382,6 +397,34 @@ void PrintTo(const Handover& h, std::ostream* os) {
     *os << h.name;
 }
 
+class SiegeAttackHandover : public Siege, public ::testing::WithParamInterface<Handover> {};
+
+TEST_P(SiegeAttackHandover, OnAndOffAgain) {
+    // Round 1 hands over on Pealetung, the computer's rounds follow until the
+    // Esc, and then the player gives up.
+    start(GetParam().script + clickAttack(6));
+    setUp(estoniansAttack, 1000, 1000, 5, 5);
+    ASSERT_TRUE(run(estoniansAttack)) << "the orders were not handed back";
+    EXPECT_GE(std::stoi(figure(timeAt)), 3);
+    EXPECT_EQ(state.battleResult, 1);
+    EXPECT_EQ(itemColours("Loobumine").back(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(EscAndRightButton, SiegeAttackHandover,
+                         ::testing::Values(Handover{"Esc, Esc", "key Esc\nkey Esc\n"},
+                                           Handover{"right button, Esc",
+                                                    "move 600 450\npress right\nrelease right\nkey Esc\n"}));
+
+TEST_F(Siege, RightButtonWhileAttackingKeepsTheComputerOn) {
+    // Handed over with Esc; the right button later changes nothing, so the
+    // computer fights the siege to its end and the script's click is never asked for.
+    start("key Esc\nmove 600 450\npress right\nrelease right\n" + clickAttack(6) + "wait 600000\n");
+    setUp(estoniansAttack, 300, 300, 5, 5);
+    ASSERT_TRUE(run(estoniansAttack));
+    for (int c : itemColours("Loobumine")) EXPECT_NE(c, 4);
+}
+
+// While defending, Esc and the right button both turn autoMode on and off.
 class SiegeDefenceHandover : public Siege, public ::testing::WithParamInterface<Handover> {};
 
 TEST_P(SiegeDefenceHandover, OnAndOffAgain) {

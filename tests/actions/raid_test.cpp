@@ -13,25 +13,31 @@ namespace {
 constexpr int raidColour = 11;
 constexpr int patchColour = 10;
 
-struct Home {
+struct Pixel {
     int x, y;
 };
 
-Home homeOf(int place) {
+Pixel homeOf(int place) {
     return {raidStartPos[place].x + 30, raidStartPos[place].y + 30};
+}
+
+// The 84 pixels of the square just outside the marker at home.
+bool onHomeSquare(Pixel h, int x, int y) {
+    const bool within = x >= h.x - 11 && x <= h.x + 10 && y >= h.y - 11 && y <= h.y + 10;
+    return within && (x == h.x - 11 || x == h.x + 10 || y == h.y - 11 || y == h.y + 10);
 }
 
 std::string keys(const std::string& name, int count = 1) {
     return "key " + name + " " + std::to_string(count) + "\n";
 }
 
-std::string at(const char* verb, Home h, int dx, int dy) {
+std::string at(const char* verb, Pixel h, int dx, int dy) {
     return std::string(verb) + " " + std::to_string(h.x + dx) + " " + std::to_string(h.y + dy) + "\n";
 }
 
 class Raid : public CampaignScreen {
 protected:
-    Home home{};
+    Pixel home{};
 
     void SetUp() override {
         std::memcpy(savedImage_, raidMarkerImage, sizeof raidMarkerImage);
@@ -75,32 +81,28 @@ protected:
 
     bool markerAtHome() const { return state.raidMarkerX == home.x && state.raidMarkerY == home.y; }
 
-    // The 84 pixels of the square just outside the marker at home.
     int homeSquarePixels(int colour) const {
         int n = 0;
-        for (int i = -11; i <= 10; ++i) {
-            n += getPixel(home.x + i, home.y - 11) == colour;
-            n += getPixel(home.x + i, home.y + 10) == colour;
-        }
-        for (int i = -10; i <= 9; ++i) {
-            n += getPixel(home.x - 11, home.y + i) == colour;
-            n += getPixel(home.x + 10, home.y + i) == colour;
-        }
+        for (int y = home.y - 11; y <= home.y + 10; ++y)
+            for (int x = home.x - 11; x <= home.x + 10; ++x)
+                n += onHomeSquare(home, x, y) && getPixel(x, y) == colour;
         return n;
     }
 
     static int armyMarkerPixels(int place) {
+        if (place > countyCount) return 0;  // abroad the army has no marker of its own
         const Point& p = armyMarkerPos[place];
         return countColour(p.x + 20, p.y + 20, p.x + 49, p.y + 44, markerColour);
     }
 
-    static int differences(const std::vector<uint8_t>& before, int x1, int y1, int x2, int y2) {
+    // Pixels of the box that are not as `expected`.
+    static int differences(const std::vector<uint8_t>& expected, int x1, int y1, int x2, int y2) {
         const std::vector<uint8_t> now = screen();
         int n = 0;
         for (int y = y1; y <= y2; ++y)
             for (int x = x1; x <= x2; ++x) {
                 const size_t i = static_cast<size_t>(y * screenWidth + x);
-                n += now[i] != before[i];
+                n += now[i] != expected[i];
             }
         return n;
     }
@@ -119,8 +121,8 @@ private:
 // passed over their lines.
 struct Approach {
     std::string walk;
-    int spotX, spotY;             // from home
-    std::vector<Home> untouched;  // near the test line but off it, from the spot
+    int spotX, spotY;              // from home
+    std::vector<Pixel> untouched;  // near the test line but off it, from the spot
 };
 
 Approach approach(const std::string& key) {
@@ -131,14 +133,14 @@ Approach approach(const std::string& key) {
 }
 
 // The test line of a step from the centre `c`: `index` 0..19 runs along it.
-Home testLinePixel(Home c, const std::string& key, int index) {
+Pixel testLinePixel(Pixel c, const std::string& key, int index) {
     if (key == "Up") return {c.x - 10 + index, c.y - 10};
     if (key == "Down") return {c.x - 10 + index, c.y + 10};
     if (key == "Left") return {c.x - 10, c.y - 10 + index};
     return {c.x + 10, c.y - 10 + index};
 }
 
-Home stepOf(const std::string& key) {
+Pixel stepOf(const std::string& key) {
     if (key == "Up") return {0, -1};
     if (key == "Down") return {0, 1};
     if (key == "Left") return {-1, 0};
@@ -163,13 +165,13 @@ TEST_P(RaidBorders, StopTheStepOnlyOnTheTestLine) {
     const Border& b = GetParam();
     const Approach a = approach(b.key);
     begin(a.walk + keys(b.key));
-    const Home spot{home.x + a.spotX, home.y + a.spotY};
+    const Pixel spot{home.x + a.spotX, home.y + a.spotY};
     putPixel(spot.x + b.dx, spot.y + b.dy, outlineColour);
     const bool atHome = a.walk.empty();
     if (!atHome) state.armySoldiers = 1000;  // enough for the walk out
     if (atHome) forceRandomDraws({1});
     EXPECT_EQ(runRaid(), b.blocks && atHome) << "the raid is over only when stopped at home";
-    const Home step = b.blocks ? Home{0, 0} : stepOf(b.key);
+    const Pixel step = b.blocks ? Pixel{0, 0} : stepOf(b.key);
     EXPECT_EQ(state.raidMarkerX, spot.x + step.x);
     EXPECT_EQ(state.raidMarkerY, spot.y + step.y);
     const bool beeped = std::any_of(toneLog().begin(), toneLog().end(), [](const ToneEvent& t) {
@@ -215,23 +217,23 @@ TEST_P(RaidLoot, TakesTheDotsOfTheTestLine) {
     const Loot& l = GetParam();
     const Approach a = approach(l.key);
     begin(a.walk + keys(l.key));
-    const Home spot{home.x + a.spotX, home.y + a.spotY};
+    const Pixel spot{home.x + a.spotX, home.y + a.spotY};
     constexpr int places[] = {0, 19, 5, 10, 15, 2, 7};
     for (int i = 0; i < l.dots; ++i) {
-        const Home p = testLinePixel(spot, l.key, places[i]);
+        const Pixel p = testLinePixel(spot, l.key, places[i]);
         putPixel(p.x, p.y, l.colour);
     }
-    for (Home d : a.untouched) putPixel(spot.x + d.x, spot.y + d.y, 14);
+    for (Pixel d : a.untouched) putPixel(spot.x + d.x, spot.y + d.y, 14);
     state.armySoldiers = 1000;
     EXPECT_FALSE(runRaid());
     EXPECT_EQ(state.raidMarkerX, spot.x + stepOf(l.key).x);
     EXPECT_EQ(lastTextAt(150, 60), intToText(static_cast<uint16_t>(l.loot)));
     eraseRaidMarker(state);  // to see the map under it
     for (int i = 0; i < l.dots; ++i) {
-        const Home p = testLinePixel(spot, l.key, places[i]);
+        const Pixel p = testLinePixel(spot, l.key, places[i]);
         EXPECT_EQ(getPixel(p.x, p.y), 7) << "dot " << places[i];
     }
-    for (Home d : a.untouched) EXPECT_EQ(getPixel(spot.x + d.x, spot.y + d.y), 14) << d.x << ", " << d.y;
+    for (Pixel d : a.untouched) EXPECT_EQ(getPixel(spot.x + d.x, spot.y + d.y), 14) << d.x << ", " << d.y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Dots, RaidLoot,
@@ -348,24 +350,15 @@ TEST_F(Raid, MovingMarkerPutsTheLandBack) {
 
     std::vector<uint8_t> expected = before;
     auto set = [&](int x, int y, int c) { expected[static_cast<size_t>(y * screenWidth + x)] = uint8_t(c); };
-    for (int i = -11; i <= 10; ++i) {
-        set(home.x + i, home.y - 11, 4);
-        set(home.x + i, home.y + 10, 4);
-        set(home.x - 11, home.y + i, 4);
-        set(home.x + 10, home.y + i, 4);
-    }
+    for (int y = home.y - 11; y <= home.y + 10; ++y)
+        for (int x = home.x - 11; x <= home.x + 10; ++x)
+            if (onHomeSquare(home, x, y)) set(x, y, 4);
     for (int row = 0; row < 20; ++row)
         for (int column = 0; column < 20; ++column)
             if (raidMarkerImage[row][column] != 0)
                 set(state.raidMarkerX - 10 + column, state.raidMarkerY - 10 + row,
                     raidMarkerImage[row][column]);
-    const std::vector<uint8_t> now = screen();
-    int wrong = 0;
-    for (int y = home.y - 30; y <= home.y + 30; ++y)
-        for (int x = home.x - 30; x <= home.x + 30; ++x)
-            wrong += now[static_cast<size_t>(y * screenWidth + x)] !=
-                     expected[static_cast<size_t>(y * screenWidth + x)];
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(differences(expected, home.x - 36, home.y - 36, home.x + 36, home.y + 36), 0);
 }
 
 TEST_F(Raid, RaidWithoutLootLeavesTheScreenAsItWas) {
@@ -373,9 +366,7 @@ TEST_F(Raid, RaidWithoutLootLeavesTheScreenAsItWas) {
     // loses no man must give back every pixel.
     begin(keys("Right", 3) + keys("Up", 2) + keys("Left", 3) + keys("Down", 2), 13, [](int x, int y) {
         busyLand(x, y);
-        const Home h = homeOf(13);
-        if (x == h.x - 11 || x == h.x + 10 || y == h.y - 11 || y == h.y + 10)
-            if (x >= h.x - 11 && x <= h.x + 10 && y >= h.y - 11 && y <= h.y + 10) putPixel(x, y, 7);
+        if (onHomeSquare(homeOf(13), x, y)) putPixel(x, y, 7);
     });
     const std::vector<uint8_t> before = screen();
     forceRandomDraws({0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
@@ -396,11 +387,8 @@ class RaidPlaces : public Raid, public ::testing::WithParamInterface<Place> {};
 
 TEST_P(RaidPlaces, MarksHomeAndLeavesTheArmyWhereItStands) {
     const Place& p = GetParam();
-    const int armyPixelsBefore = [&] {
-        begin("", p.place);
-        return p.landing ? 0 : armyMarkerPixels(p.place);
-    }();
-    EXPECT_EQ(armyPixelsBefore, p.landing ? 0 : 30 * 25);
+    begin("", p.place);
+    EXPECT_EQ(armyMarkerPixels(p.place), p.landing ? 0 : 30 * 25);
 
     // Waiting for the first step.
     EXPECT_FALSE(runRaid());

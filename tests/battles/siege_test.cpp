@@ -61,7 +61,7 @@ class Siege : public CampaignScreen {
 protected:
     // The side that attacks brings the engines; the defenders' own engines
     // are set apart so that a siege touching them shows.
-    void setUp(uint8_t side, uint16_t estonians, uint16_t order, uint16_t towers, uint16_t catapults) {
+    void prepare(uint8_t side, uint16_t estonians, uint16_t order, uint16_t towers, uint16_t catapults) {
         state.battleEstonians = estonians;
         state.orderSoldiers = order;
         state.battleResult = 7;
@@ -130,7 +130,7 @@ class SiegePairs : public Siege, public ::testing::WithParamInterface<Pair> {};
 TEST_P(SiegePairs, CostWhatTheTableSays) {
     const Pair& p = GetParam();
     start(clickDefence(p.defence));
-    setUp(orderAttacks, 1000, 1000, 5, 5);
+    prepare(orderAttacks, 1000, 1000, 5, 5);
     forceRandomDraws({p.attack - 1u, 0, 0, 0, 0});
     EXPECT_FALSE(run(orderAttacks)) << "the siege should still ask for the second round";
     EXPECT_EQ(forcedDrawsLeft(), 0u);
@@ -188,7 +188,7 @@ TEST_P(SiegeEndings, ResultMessagesAndSurvivors) {
     const Setting& g = GetParam().given;
     const Outcome& x = GetParam().expected;
     start(g.script);
-    setUp(g.side, g.forces.estonians, g.forces.order, g.forces.towers, g.forces.catapults);
+    prepare(g.side, g.forces.estonians, g.forces.order, g.forces.towers, g.forces.catapults);
     force(g.draws);
     ASSERT_TRUE(run(g.side)) << "the siege did not end with the script";
     EXPECT_EQ(forcedDrawsLeft(), 0u);
@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(Sieges, SiegeEndings, ::testing::ValuesIn(endings));
 
 TEST_F(Siege, OrdersOfTheRoundAreShownInRed) {
     start(clickAttack(4));
-    setUp(estoniansAttack, 1000, 1000, 0, 0);
+    prepare(estoniansAttack, 1000, 1000, 0, 0);
     forceRandomDraws({2});  // Rammimine: Random(3) = 2 gives Vesi
     EXPECT_FALSE(run(estoniansAttack));
     EXPECT_EQ(itemColours("Rammimine"), (std::vector<int>{1, 14, 1, 4, 14}))
@@ -312,7 +312,7 @@ TEST_P(SiegeSupplies, LastFiftyOrders) {
     const uint8_t otherItem = s.item == 1 ? 2 : 1;
     // Fifty orders, the refused 51st, then the other supply for that round.
     start(clickDefence(s.item) + repeatLine("key Enter\n", 50) + clickDefence(otherItem));
-    setUp(orderAttacks, 5000, 5000, 1, 1);
+    prepare(orderAttacks, 5000, 5000, 1, 1);
     force(repeatDraws({0, 0, 0}, 51) + std::vector<uint32_t>{0, 0});  // always Pealetung
     EXPECT_FALSE(run(orderAttacks));
     EXPECT_EQ(forcedDrawsLeft(), 0u);
@@ -333,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(TarAndStones, SiegeSupplies,
 TEST_F(Siege, ExhaustedEnginesAreRefused) {
     // Piiramistornid and Kiviheitemasinad with no engines, then Pealetung.
     start(clickAttack(2) + clickAttack(3) + clickAttack(1));
-    setUp(estoniansAttack, 1000, 1000, 0, 0);
+    prepare(estoniansAttack, 1000, 1000, 0, 0);
     forceRandomDraws({0});
     EXPECT_FALSE(run(estoniansAttack));
     EXPECT_EQ(messages(), (Strings{"Piiramistornid on otsas !", "Kiviheitemasinad on otsas !"}));
@@ -346,14 +346,14 @@ TEST_F(Siege, EscOnExhaustedCatapultsStillAsksAgain) {
     // for again; Pealetung is then this round's order, and the computer goes on
     // alone until the 300 attackers are gone.
     start("key Down\nkey Down\nkey Esc\nkey Up\nkey Up\nkey Enter\nwait 600000\n");
-    setUp(estoniansAttack, 300, 1000, 0, 0);
+    prepare(estoniansAttack, 300, 1000, 0, 0);
     forceRandomDraws({0});  // the Order's Tõrv in the first round
     ASSERT_TRUE(run(estoniansAttack)) << "autoMode should have finished the siege";
     const Strings shown = messages();
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.front(), "Kiviheitemasinad on otsas !");
     EXPECT_EQ(shown.back(), "Ründajad said otsa !");
-    EXPECT_EQ(countText("Kiviheitemasinad on otsas !"), 1) << "the computer never orders what is used up";
+    EXPECT_EQ(countText("Kiviheitemasinad on otsas !"), 1);
     // Plain, highlighted, left with Down, highlighted again by the second Up,
     // chosen, red.
     const std::vector<int> storm = itemColours("Pealetung");
@@ -374,7 +374,7 @@ TEST_F(Siege, EscOnExhaustedTarStillAsksAgain) {
     // in the script hands the orders back; then the player surrenders.
     start(clickDefence(1) + repeatLine("key Enter\n", 49) + "key Esc\n" + clickDefence(2) + "key Esc\n" +
           clickDefence(5));
-    setUp(orderAttacks, 5000, 5000, 1, 1);
+    prepare(orderAttacks, 5000, 5000, 1, 1);
     force(repeatDraws({0, 0, 0}, 51));           // Pealetung, no giving up, no relief
     forceRandomDraws({0, 0, 0, 2, 0, 0, 0, 0});  // round 52 with its redrawn defence, round 53
     ASSERT_TRUE(run(orderAttacks)) << "the orders were not handed back";
@@ -403,7 +403,7 @@ TEST_P(SiegeAttackHandover, OnAndOffAgain) {
     // Round 1 hands over on Pealetung, the computer's rounds follow until the
     // Esc, and then the player gives up.
     start(GetParam().script + clickAttack(6));
-    setUp(estoniansAttack, 1000, 1000, 5, 5);
+    prepare(estoniansAttack, 1000, 1000, 5, 5);
     ASSERT_TRUE(run(estoniansAttack)) << "the orders were not handed back";
     EXPECT_GE(std::stoi(figure(timeAt)), 3);
     EXPECT_EQ(state.battleResult, 1);
@@ -419,7 +419,7 @@ TEST_F(Siege, RightButtonWhileAttackingKeepsTheComputerOn) {
     // Handed over with Esc; the right button later changes nothing, so the
     // computer fights the siege to its end and the script's click is never asked for.
     start("key Esc\nmove 600 450\npress right\nrelease right\n" + clickAttack(6) + "wait 600000\n");
-    setUp(estoniansAttack, 300, 300, 5, 5);
+    prepare(estoniansAttack, 300, 300, 5, 5);
     ASSERT_TRUE(run(estoniansAttack));
     for (int c : itemColours("Loobumine")) EXPECT_NE(c, 4);
 }
@@ -432,7 +432,7 @@ TEST_P(SiegeDefenceHandover, OnAndOffAgain) {
     // the player surrenders.
     // Every draw 0: Pealetung, no giving up, the computer's Tõrv, no relief.
     start(GetParam().script + clickDefence(5));
-    setUp(orderAttacks, 1000, 1000, 5, 5);
+    prepare(orderAttacks, 1000, 1000, 5, 5);
     force(repeatDraws({0}, 40));
     ASSERT_TRUE(run(orderAttacks)) << "the surrender was never asked for";
     EXPECT_GE(std::stoi(figure(timeAt)), 3);
@@ -453,7 +453,7 @@ TEST_F(Siege, AttackingInAutoModeNeverGivesUpAndBringsNoRelief) {
     int rounds = 0;
     for (uint32_t seed = 1; seed <= 4; ++seed) {
         start("key Esc\nwait 100000000\n", seed);
-        setUp(estoniansAttack, 4000, 4000, 40, 40);
+        prepare(estoniansAttack, 4000, 4000, 40, 40);
         ASSERT_TRUE(run(estoniansAttack));
         rounds += std::stoi(figure(timeAt));
         for (int c : itemColours("Loobumine")) EXPECT_NE(c, 4) << "seed " << seed;
@@ -469,7 +469,7 @@ TEST_F(Siege, DefendingInAutoModeNeverSurrenders) {
     int rounds = 0;
     for (uint32_t seed = 1; seed <= 12; ++seed) {
         start("key Esc\nwait 100000000\n", seed);
-        setUp(orderAttacks, 5000, 5000, 40, 40);
+        prepare(orderAttacks, 5000, 5000, 40, 40);
         ASSERT_TRUE(run(orderAttacks));
         rounds += std::stoi(figure(timeAt));
         for (int c : itemColours("Alistumine")) EXPECT_NE(c, 4) << "seed " << seed;
@@ -480,7 +480,7 @@ TEST_F(Siege, DefendingInAutoModeNeverSurrenders) {
 TEST_F(Siege, ReliefRaisesTheOrderAboveItsStart) {
     // Pealetung, no giving up; relief with Random(500) = 199: 1000 - 20 + 299.
     start(clickDefence(1));
-    setUp(orderAttacks, 1000, 1000, 5, 5);
+    prepare(orderAttacks, 1000, 1000, 5, 5);
     forceRandomDraws({0, 0, 1, 199, 0, 0});
     EXPECT_FALSE(run(orderAttacks));
     EXPECT_EQ(forcedDrawsLeft(), 0u);
@@ -491,7 +491,7 @@ TEST_F(Siege, ReliefRaisesTheOrderAboveItsStart) {
 TEST_F(Siege, WindowTextsAndTheScreenGivenBack) {
     start(clickAttack(6));
     paintMap();
-    setUp(estoniansAttack, 1234, 567, 8, 9);
+    prepare(estoniansAttack, 1234, 567, 8, 9);
     const auto before = screen();
     clearTrace();
     ASSERT_TRUE(run(estoniansAttack));
@@ -556,7 +556,7 @@ TEST_P(SiegeShots, ReadClearly) {
     const Shot& c = GetParam();
     start(c.firstOrder + "shot " + c.file + "\n");
     paintMap();
-    setUp(c.side, 850, 620, 3, 2);
+    prepare(c.side, 850, 620, 3, 2);
     force(c.draws);
     EXPECT_FALSE(run(c.side));
     const std::string path = SIRVETU_BINARY_DIR "/test-shots/" + std::string(c.file);

@@ -295,3 +295,33 @@ TEST_F(MapTest, ThePictureKeepsItsColoursToItsPurposes) {
     }
     EXPECT_EQ(bad, 0) << "pixels no fill reaches that are neither lake nor islet";
 }
+
+namespace {
+
+// The ship is drawn with XOR: over a coastline it would turn the outline into
+// another colour, and the next fill of that county would run out into the sea.
+TEST_F(MapTest, TheShipNeverLiesOverAnOutline) {
+    PictureBuffer ship;
+    uint16_t size = 0;
+    int searchResult = 0;
+    bool loaded = false;
+    loadPicture("laev", ship, size, searchResult, loaded);
+    ASSERT_TRUE(loaded);
+    const int width = ship[0] + ship[1] * 256 + 1, height = ship[2] + ship[3] * 256 + 1;
+    putImage(0, 0, ship.data(), CopyPut);
+    std::vector<bool> opaque(static_cast<size_t>(width * height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) opaque[static_cast<size_t>(y * width + x)] = getPixel(x, y) != 0;
+    for (int p = 1; p <= placeCount; ++p) {
+        const Point pos = seaPositions[p];
+        if (pos.x == 0) continue;
+        int covered = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                covered += opaque[static_cast<size_t>(y * width + x)] &&
+                           screen[at(pos.x + 17 + x, pos.y + 18 + y)] == outlineColour;
+        EXPECT_EQ(covered, 0) << "outline pixels under the ship at sea position " << p;
+    }
+}
+
+}  // namespace

@@ -8,7 +8,9 @@
 #include <deque>
 #include <map>
 
+#include "campaign/state.h"
 #include "map.h"
+#include "mkdata.h"
 
 namespace {
 
@@ -557,6 +559,34 @@ bool insideMapFrame(int x, int y) {
     return d <= 31.0;
 }
 
+// The ship is drawn with XOR, which would turn any outline under it into
+// another colour and let the next fill of the shore run out to sea. So the
+// water at every sea position reaches a pixel beyond the ship's shape.
+void clearAnchorages(const Art& ship, Grid& grid) {
+    for (int p = 1; p <= placeCount; ++p) {
+        const Point at = seaPositions[p];
+        if (at.x == 0) continue;
+        // The ship's top-left on the screen is (x + 17, y + 18); the picture
+        // starts at the screen's (20, 20).
+        const int left = at.x - 3, top = at.y - 2;
+        const int water = grid.at(left + ship.width / 2, top + ship.height / 2);
+        if (isLand(water)) continue;
+        for (int y = 0; y < ship.height; ++y) {
+            for (int x = 0; x < ship.width; ++x) {
+                if (ship.pixels[static_cast<size_t>(y * ship.width + x)] == 0) continue;
+                // An outline falls on the left or upper pixel of a pair, so
+                // only the right and lower sides need a pixel to spare.
+                for (int dy = 0; dy <= 1; ++dy) {
+                    for (int dx = 0; dx <= 1; ++dx) {
+                        if (grid.inside(left + x + dx, top + y + dy))
+                            grid.at(left + x + dx, top + y + dy) = water;
+                    }
+                }
+            }
+        }
+    }
+}
+
 bool drawMap(const std::string& artDir, MapPixels& pixels, std::string& notes, std::string& error) {
     MapArt art;
     if (!readMapArt(artDir + "/counties.txt", art, error)) return false;
@@ -568,6 +598,8 @@ bool drawMap(const std::string& artDir, MapPixels& pixels, std::string& notes, s
     }
     Warp warp;
     if (!fitWarp(art.controls, art.stiffness, warp, error)) return false;
+    Art ship;
+    if (!readArt(artDir + "/laev.txt", ship, error)) return false;
 
     Grid grid;
     Regions regions;
@@ -576,6 +608,7 @@ bool drawMap(const std::string& artDir, MapPixels& pixels, std::string& notes, s
     assignRegions(art, grid, regions, notes);
     settleCutOffWater(art, grid, notes);
     dropThinFeatures(grid);
+    clearAnchorages(ship, grid);
     drawOutlines(art, regions, grid, pixels);
     std::string problems;
     const std::vector<int> fillOf = fillFromSeeds(art, pixels, problems);

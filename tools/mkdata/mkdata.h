@@ -21,3 +21,11 @@ bool writeSaves(const MkdataArgs& args, std::string& error);          // SEISUD.
 
 bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
 bool readText(const std::string& path, std::string& text, std::string& error);
+
+// A picture drawn as text in art/NAME.txt, one palette index a pixel.
+struct Art {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;  // row by row
+};
+bool readArt(const std::string& path, Art& art, std::string& error);

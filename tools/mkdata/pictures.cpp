@@ -14,12 +14,6 @@
 
 namespace {
 
-struct Art {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> pixels;  // row by row
-};
-
 enum class Format { sprite, picture };
 
 struct PictureSource {
@@ -50,47 +44,6 @@ int pixelValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
-}
-
-bool readArt(const std::string& path, Art& art, std::string& error) {
-    std::string text;
-    if (!readText(path, text, error)) return false;
-    size_t start = 0;
-    int lineNumber = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        const std::string where = path + ":" + std::to_string(lineNumber) + ": ";
-        if (art.height == 0) art.width = static_cast<int>(line.size());
-        if (static_cast<int>(line.size()) != art.width) {
-            error = where + "row is " + std::to_string(line.size()) + " pixels, the first is " +
-                    std::to_string(art.width);
-            return false;
-        }
-        for (char c : line) {
-            const int value = pixelValue(c);
-            if (value < 0) {
-                error = where + "'" + std::string(1, c) + "' is not a pixel";
-                return false;
-            }
-            if (value == 6) {
-                error = where + "colour 6 is kept for the map's borders";
-                return false;
-            }
-            art.pixels.push_back(static_cast<uint8_t>(value));
-        }
-        ++art.height;
-    }
-    if (art.height == 0) {
-        error = path + ": no picture";
-        return false;
-    }
-    return true;
 }
 
 void appendNumberLine(std::vector<uint8_t>& out, int value) {
@@ -148,6 +101,47 @@ std::vector<uint8_t> encodePicture(const Art& art) {
 }
 
 }  // namespace
+
+bool readArt(const std::string& path, Art& art, std::string& error) {
+    std::string text;
+    if (!readText(path, text, error)) return false;
+    size_t start = 0;
+    int lineNumber = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        const std::string where = path + ":" + std::to_string(lineNumber) + ": ";
+        if (art.height == 0) art.width = static_cast<int>(line.size());
+        if (static_cast<int>(line.size()) != art.width) {
+            error = where + "row is " + std::to_string(line.size()) + " pixels, the first is " +
+                    std::to_string(art.width);
+            return false;
+        }
+        for (char c : line) {
+            const int value = pixelValue(c);
+            if (value < 0) {
+                error = where + "'" + std::string(1, c) + "' is not a pixel";
+                return false;
+            }
+            if (value == 6) {
+                error = where + "colour 6 is kept for the map's borders";
+                return false;
+            }
+            art.pixels.push_back(static_cast<uint8_t>(value));
+        }
+        ++art.height;
+    }
+    if (art.height == 0) {
+        error = path + ": no picture";
+        return false;
+    }
+    return true;
+}
 
 bool writePictures(const MkdataArgs& args, std::string& error) {
     for (const PictureSource& source : sources) {

@@ -68,6 +68,35 @@ uint8_t readDirection(const CampaignState& state) {
     }
 }
 
+// Up or left tests the marker's own first row or column, down or right the
+// one just beyond it.
+struct TestLine {
+    int x, y, alongX, alongY;
+};
+
+TestLine testLine(int cx, int cy, int dx, int dy) {
+    const int alongX = dy != 0 ? 1 : 0;
+    return {dy != 0 ? cx - 10 : cx + 10 * dx, dy != 0 ? cy + 10 * dy : cy - 10, alongX, 1 - alongX};
+}
+
+bool lineBlocked(const TestLine& line) {
+    for (int i = 0; i < 20; ++i)
+        if (getPixel(line.x + i * line.alongX, line.y + i * line.alongY) == outlineColour) return true;
+    return false;
+}
+
+// Borders on all four sides: since a step up or left tests the marker's own
+// edge, a party can walk into a corner it cannot leave, and without a way
+// out the raid would never end.
+bool cornered(CampaignState& state) {
+    eraseRaidMarker(state);
+    const int cx = state.raidMarkerX, cy = state.raidMarkerY;
+    const bool stuck = lineBlocked(testLine(cx, cy, 0, -1)) && lineBlocked(testLine(cx, cy, 0, 1)) &&
+                       lineBlocked(testLine(cx, cy, -1, 0)) && lineBlocked(testLine(cx, cy, 1, 0));
+    drawRaidMarker(state, cx - 10, cy - 10);
+    return stuck;
+}
+
 // One step of the party. False when a border stopped it; otherwise `loot`
 // is what the step brought.
 bool step(CampaignState& state, uint8_t key, uint16_t& loot) {
@@ -79,15 +108,9 @@ bool step(CampaignState& state, uint8_t key, uint16_t& loot) {
 
     eraseRaidMarker(state);
     const int cx = state.raidMarkerX, cy = state.raidMarkerY;
-    // Up or left tests the marker's own first row or column, down or right
-    // the one just beyond it.
-    int x = dy != 0 ? cx - 10 : cx + 10 * dx;
-    int y = dy != 0 ? cy + 10 * dy : cy - 10;
-    const int alongX = dy != 0 ? 1 : 0, alongY = 1 - alongX;
-
-    bool blocked = false;
-    for (int i = 0; i < 20; ++i)
-        blocked = blocked || getPixel(x + i * alongX, y + i * alongY) == outlineColour;
+    const TestLine line = testLine(cx, cy, dx, dy);
+    const int x = line.x, y = line.y, alongX = line.alongX, alongY = line.alongY;
+    const bool blocked = lineBlocked(line);
 
     loot = 0;
     if (blocked) {
@@ -150,7 +173,11 @@ void raid(CampaignState& state) {
 
     do {
         uint16_t loot = 0;
-        if (!step(state, readDirection(state), loot)) continue;  // a border: no man, no loot
+        if (!step(state, readDirection(state), loot)) {
+            // A border: no man, no loot. Cornered, the party finds its way home.
+            if (cornered(state)) break;
+            continue;
+        }
         raidLoot = clampCount(int32_t{raidLoot} + loot);
         showLoot(raidLoot);
         uint16_t loss = static_cast<uint16_t>(randomBelow(2));

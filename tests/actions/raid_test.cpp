@@ -483,3 +483,27 @@ TEST_F(Raid, PlundersTheOrdersLandSouthOfSakala) {
 }
 
 }  // namespace
+
+namespace {
+
+// A step up or left tests the marker's own edge, so a party can walk into a
+// corner with a border on each of its four test lines; the raid must still
+// end, with the party home and its loot paid.
+TEST_F(Raid, ACorneredPartyGoesHomeWithItsLoot) {
+    const Pixel h = homeOf(13);
+    // Five steps up lead into the corner; none of them tests a border pixel.
+    const Pixel borders[] = {{h.x, h.y - 15}, {h.x, h.y + 5}, {h.x - 10, h.y + 4}, {h.x + 10, h.y - 14}};
+    begin(keys("Up", 5) + keys("Up") + keys("Left") + keys("Down"), 13, [&](int x, int y) {
+        for (const Pixel& b : borders)
+            if (x == b.x && y == b.y) putPixel(x, y, outlineColour);
+        if (x == h.x + 3 && y == h.y - 12) putPixel(x, y, 14);
+    });
+    forceRandomDraws({0, 0, 0, 0, 0});
+    ASSERT_TRUE(runRaid()) << "the cornered party never came home";
+    EXPECT_EQ(state.armySoldiers, 10);
+    EXPECT_EQ(state.money, 901);
+    EXPECT_GT(armyMarkerPixels(13), 0);
+    EXPECT_EQ(homeSquarePixels(4), 0);
+}
+
+}  // namespace

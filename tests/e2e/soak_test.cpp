@@ -7,7 +7,9 @@
 #include "assets/title_intro.h"
 #include "campaign/campaign.h"
 #include "campaign/main_screen.h"
+#include "platform/graphics.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "support/harness.h"
 #include "ui/draw.h"
 #include "ui/pointer.h"
@@ -56,7 +58,9 @@ public:
     int eventsThisMonth() const { return events_; }
 
     std::string next() {
-        ++events_;
+        // A raid with a large army walks for thousands of steps; a month
+        // that takes far more than that has hung, and ending the input says so.
+        if (++events_ > 200000) return "";
         const auto& log = textLog();
         const bool asking =
             !log.empty() && (log.back().text == cp437("Jah") || log.back().text == cp437("Ei"));
@@ -130,11 +134,28 @@ TEST(Soak, RandomPlayKeepsTheCampaignWhole) {
         player.newMonth();
         clearTrace();
         const uint8_t heldBefore = state.orderConquered;
-        playMonth(state);
+        try {
+            playMonth(state);
+        } catch (const ProgramExit&) {
+            const std::string shot = scratchDir("hung") + "/screen.png";
+            writeScreenshot(shot);
+            {
+                const int cx = state.raidMarkerX, cy = state.raidMarkerY;
+                putImage(cx - 10, cy - 10, raidBackground.data(), CopyPut);
+                for (int y = cy - 13; y <= cy + 12; ++y) {
+                    std::string row;
+                    for (int x = cx - 13; x <= cx + 12; ++x) row += "0123456789abcdef"[getPixel(x, y) & 15];
+                    std::printf("%s\n", row.c_str());
+                }
+            }
+            FAIL() << "month " << m << " never ended; the screen is in " << shot << "; raid marker at "
+                   << state.raidMarkerX << "," << state.raidMarkerY << " army " << state.armySoldiers
+                   << " in " << int(state.armyCounty);
+        }
         attacksSeen += state.orderConquered != heldBefore;
         const std::string why = brokenInvariant(state);
         ASSERT_EQ(why, "") << "after month " << m << " (" << state.year << "/" << int(state.month) << ")";
-        ASSERT_LT(player.eventsThisMonth(), 20000) << "month " << m << " never ended";
+
         if (state.quitRequested) {
             // The player left: close the goodbye window and play on.
             ++leftGame;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "actions/movements.h"
 #include "actions/raid.h"
 #include "assets/title_intro.h"
 #include "campaign/main_screen.h"
@@ -45,10 +46,6 @@ const MenuDef& fleetItems() {
 }
 
 // The movements menu is under this one; it expects its items back on leaving.
-const MenuDef& movementItems() {
-    static const MenuDef items = makeMenu({"Rännak", "Vabastamine", "Rüüsteretk", "Laevastik", "Jätkamine"});
-    return items;
-}
 
 bool seaPositionExists(int position) {
     return position >= 1 && position <= placeCount && seaPositions[position].x != 0;

@@ -9,13 +9,6 @@
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(CampaignProgram, PassesThreeMonthsAndOpensEveryReport) {
     const std::string dir = scratchDir("run");
     const std::string shots = dir + "/shots";
@@ -53,7 +46,7 @@ TEST(CampaignProgram, PassesThreeMonthsAndOpensEveryReport) {
          {"january.png", "realm.png", "order.png", "choosing.png", "county.png", "april.png"})
         EXPECT_TRUE(std::filesystem::exists(shots + "/" + shot)) << shot;
 
-    const std::string january = readFile(shots + "/january.json");
+    const std::string january = readTextFile(shots + "/january.json");
     EXPECT_NE(january.find("\"money\":1000,"), std::string::npos) << january;
     EXPECT_NE(january.find("\"year\":1205,\"month\":1,"), std::string::npos) << january;
     EXPECT_NE(january.find("\"soundOn\":1"), std::string::npos) << january;
@@ -67,7 +60,7 @@ TEST(CampaignProgram, PassesThreeMonthsAndOpensEveryReport) {
     EXPECT_EQ(county->x, 240);
     EXPECT_EQ(county->y, 318);
 
-    const std::string april = readFile(shots + "/april.json");
+    const std::string april = readTextFile(shots + "/april.json");
     EXPECT_NE(april.find("\"year\":1205,\"month\":4,"), std::string::npos) << april;
     EXPECT_NE(april.find("\"armyCounty\":13,"), std::string::npos) << april;
 }

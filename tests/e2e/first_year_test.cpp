@@ -10,22 +10,6 @@
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A whole-number field of a state dump; the county array comes last, so the
-// first match is the campaign's own field.
-long field(const std::string& json, const std::string& name) {
-    const std::string key = "\"" + name + "\":";
-    const size_t at = json.find(key);
-    if (at == std::string::npos) return -999999;
-    return std::stol(json.substr(at + key.size()));
-}
-
 long sakalaSoldiers(const std::string& json) {
     size_t at = json.find("\"counties\":");
     for (int c = 1; c <= 13 && at != std::string::npos; ++c) at = json.find("\"soldiers\":", at + 1);
@@ -40,15 +24,15 @@ TEST(FirstYear, ThePlayersActionsCarryThroughTheYear) {
     const int code = runProgram({"sirvetu", "--headless", "--script", script, "--shots", shots, "--data",
                                  SIRVETU_DATA_DIR, "--save-dir", dir + "/save", "--seed", "1205"});
     ASSERT_EQ(code, 0);
-    auto dump = [&](const char* name) { return readFile(shots + "/" + name + ".json"); };
+    auto dump = [&](const char* name) { return readTextFile(shots + "/" + name + ".json"); };
 
     // January: 150 of Sakala's 180 joined the one man, 100 more were bought
     // for 500 of the 1000, and buying ended the month.
     const std::string jan = dump("jan");
-    EXPECT_EQ(field(jan, "month"), 2);
-    EXPECT_EQ(field(jan, "armySoldiers"), 251);
+    EXPECT_EQ(jsonNumber(jan, "month"), 2);
+    EXPECT_EQ(jsonNumber(jan, "armySoldiers"), 251);
     // February's income is paid in steps of five.
-    const long spent = 1000 + field(jan, "income") - field(jan, "money");
+    const long spent = 1000 + jsonNumber(jan, "income") - jsonNumber(jan, "money");
     EXPECT_GE(spent, 496) << jan;
     EXPECT_LE(spent, 500) << jan;
     EXPECT_GE(sakalaSoldiers(jan), 30);  // and the month's recruits
@@ -57,35 +41,35 @@ TEST(FirstYear, ThePlayersActionsCarryThroughTheYear) {
     // February: two marches, to Ugandi and back, and a raid that came home
     // with its loot paid.
     const std::string marched = dump("feb-marched");
-    EXPECT_EQ(field(marched, "marchCount"), 2);
-    EXPECT_EQ(field(marched, "armyCounty"), 13);
+    EXPECT_EQ(jsonNumber(marched, "marchCount"), 2);
+    EXPECT_EQ(jsonNumber(marched, "armyCounty"), 13);
     const std::string raided = dump("feb-raided");
-    EXPECT_EQ(field(raided, "month"), 2);
-    EXPECT_GT(field(raided, "money"), field(marched, "money"));
-    EXPECT_LT(field(raided, "armySoldiers"), 251);
-    EXPECT_GT(field(raided, "armySoldiers"), 0);
-    EXPECT_EQ(field(raided, "raidMarkerX"), 274);
-    EXPECT_EQ(field(raided, "raidMarkerY"), 302);
+    EXPECT_EQ(jsonNumber(raided, "month"), 2);
+    EXPECT_GT(jsonNumber(raided, "money"), jsonNumber(marched, "money"));
+    EXPECT_LT(jsonNumber(raided, "armySoldiers"), 251);
+    EXPECT_GT(jsonNumber(raided, "armySoldiers"), 0);
+    EXPECT_EQ(jsonNumber(raided, "raidMarkerX"), 274);
+    EXPECT_EQ(jsonNumber(raided, "raidMarkerY"), 302);
 
     // March: ashore on the foreign shore 17 after two voyages, a raid there,
     // then back aboard and ashore in Sakala after the third.
     const std::string abroad = dump("mar-raided");
-    EXPECT_EQ(field(abroad, "armyCounty"), 17);
-    EXPECT_EQ(field(abroad, "fleetPosition"), 17);
-    EXPECT_EQ(field(abroad, "armyOnShips"), 0);
-    EXPECT_EQ(field(abroad, "voyageCount"), 2);
-    EXPECT_GT(field(abroad, "money"), field(raided, "money"));
+    EXPECT_EQ(jsonNumber(abroad, "armyCounty"), 17);
+    EXPECT_EQ(jsonNumber(abroad, "fleetPosition"), 17);
+    EXPECT_EQ(jsonNumber(abroad, "armyOnShips"), 0);
+    EXPECT_EQ(jsonNumber(abroad, "voyageCount"), 2);
+    EXPECT_GT(jsonNumber(abroad, "money"), jsonNumber(raided, "money"));
     const std::string home = dump("mar");
-    EXPECT_EQ(field(home, "month"), 4);
-    EXPECT_EQ(field(home, "armyCounty"), 13);
-    EXPECT_EQ(field(home, "fleetPosition"), 13);
-    EXPECT_EQ(field(home, "armyOnShips"), 0);
-    EXPECT_EQ(field(home, "voyageCount"), 3);
+    EXPECT_EQ(jsonNumber(home, "month"), 4);
+    EXPECT_EQ(jsonNumber(home, "armyCounty"), 13);
+    EXPECT_EQ(jsonNumber(home, "fleetPosition"), 13);
+    EXPECT_EQ(jsonNumber(home, "armyOnShips"), 0);
+    EXPECT_EQ(jsonNumber(home, "voyageCount"), 3);
 
     const std::string next = dump("jan1206");
-    EXPECT_EQ(field(next, "year"), 1206);
-    EXPECT_EQ(field(next, "month"), 1);
-    EXPECT_EQ(field(next, "orderConquered"), 0);
+    EXPECT_EQ(jsonNumber(next, "year"), 1206);
+    EXPECT_EQ(jsonNumber(next, "month"), 1);
+    EXPECT_EQ(jsonNumber(next, "orderConquered"), 0);
     for (const char* shot : {"01-transfer.png", "02-buying.png", "03-raid.png", "04-voyage.png",
                              "05-landed.png", "06-raid-abroad.png", "07-home.png", "08-january-1206.png"})
         EXPECT_TRUE(std::filesystem::exists(shots + "/" + shot)) << shot;

@@ -12,19 +12,6 @@
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-long field(const std::string& json, const std::string& name) {
-    const std::string key = "\"" + name + "\":";
-    const size_t at = json.find(key);
-    return at == std::string::npos ? -999999 : std::stol(json.substr(at + key.size()));
-}
-
 std::vector<uint8_t> readShot(const std::string& path) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -59,27 +46,27 @@ TEST(SaveAndLoad, SlotThreeBringsTheCampaignBackAndTheGameSaysGoodbye) {
 
     // The campaign as saved: February 1205, ten men bought, the army aboard
     // off Sakala after one voyage.
-    const std::string saved = readFile(shots + "/saved.json");
-    EXPECT_EQ(field(saved, "month"), 2);
-    EXPECT_EQ(field(saved, "armySoldiers"), 11);
-    EXPECT_EQ(field(saved, "armyOnShips"), 1);
-    EXPECT_EQ(field(saved, "fleetPosition"), 13);
+    const std::string saved = readTextFile(shots + "/saved.json");
+    EXPECT_EQ(jsonNumber(saved, "month"), 2);
+    EXPECT_EQ(jsonNumber(saved, "armySoldiers"), 11);
+    EXPECT_EQ(jsonNumber(saved, "armyOnShips"), 1);
+    EXPECT_EQ(jsonNumber(saved, "fleetPosition"), 13);
 
-    const std::string fresh = readFile(shots + "/new.json");
-    EXPECT_EQ(field(fresh, "money"), 900);
-    EXPECT_EQ(field(fresh, "armySoldiers"), 1);
-    EXPECT_EQ(field(fresh, "fleetPosition"), 1);
+    const std::string fresh = readTextFile(shots + "/new.json");
+    EXPECT_EQ(jsonNumber(fresh, "money"), 900);
+    EXPECT_EQ(jsonNumber(fresh, "armySoldiers"), 1);
+    EXPECT_EQ(jsonNumber(fresh, "fleetPosition"), 1);
 
     // Loaded: every saved field is back; next month's income is the new
     // game's, since the slot does not hold it.
-    const std::string loaded = readFile(shots + "/loaded.json");
+    const std::string loaded = readTextFile(shots + "/loaded.json");
     for (const char* name :
          {"year", "month", "money", "armySoldiers", "armyCatapults", "armySiegeTowers", "armyCounty",
           "armyOnShips", "ships", "fleetPosition", "voyageCount", "orderSoldiers", "orderCatapults",
           "orderSiegeTowers", "orderConquered", "fortressCount", "soundOn"})
-        EXPECT_EQ(field(loaded, name), field(saved, name)) << name;
+        EXPECT_EQ(jsonNumber(loaded, name), jsonNumber(saved, name)) << name;
     EXPECT_EQ(loaded.substr(0, loaded.find("],")), saved.substr(0, saved.find("],"))) << "the counties";
-    EXPECT_EQ(field(loaded, "income"), field(fresh, "income"));
+    EXPECT_EQ(jsonNumber(loaded, "income"), jsonNumber(fresh, "income"));
 
     // The screen after the load is the screen that was saved; the new game's
     // is not (the ship and the army stand elsewhere).

@@ -1,6 +1,8 @@
 #include "support/harness.h"
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "platform/command_line.h"
 #include "platform/headless/headless.h"
@@ -62,4 +64,17 @@ std::string scratchDir(const std::string& name) {
     std::filesystem::remove_all(dir, ec);
     std::filesystem::create_directories(dir);
     return dir.string();
+}
+
+std::string readTextFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+long jsonNumber(const std::string& json, const std::string& name) {
+    const std::string key = "\"" + name + "\":";
+    const size_t at = json.find(key);
+    return at == std::string::npos ? -999999 : std::stol(json.substr(at + key.size()));
 }

@@ -35,3 +35,9 @@ int countText(const std::string& utf8);
 
 // A fresh empty folder under the build tree for files a test writes.
 std::string scratchDir(const std::string& name);
+
+// Whole contents of a file, or empty.
+std::string readTextFile(const std::string& path);
+// A whole-number field of a state dump; the county array comes first and
+// uses other names, so the first match is the campaign's own field.
+long jsonNumber(const std::string& json, const std::string& name);

@@ -29,6 +29,10 @@ struct Replay {
     std::vector<const char*> states;
 };
 
+void PrintTo(const Replay& replay, std::ostream* os) {
+    *os << replay.script << " seed " << replay.seed;
+}
+
 class GoldenReplay : public ::testing::TestWithParam<Replay> {};
 
 TEST_P(GoldenReplay, LeavesTheCampaignAsChecked) {
@@ -50,6 +54,9 @@ TEST_P(GoldenReplay, LeavesTheCampaignAsChecked) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, GoldenReplay,
                          ::testing::Values(Replay{"two_years.txt", 1205, {"year1.json", "year2.json"}},
-                                           Replay{"first_attack.txt", 1208, {"march.json", "april.json"}}));
+                                           Replay{"first_attack.txt", 1208, {"march.json", "april.json"}}),
+                         [](const ::testing::TestParamInfo<Replay>& param) {
+                             return fs::path(param.param.script).stem().string();
+                         });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Ten years of "Pass" on the headless backend: how much faster than the
-// player's clock the campaign loop runs. Tones, messages and the income count
-// all take virtual time, so the ratio is what a scripted test gains.
+// player's clock the campaign loop runs. Tones, messages, the income count and
+// the Order's battles from 1208 on all take virtual time, so the ratio is what
+// a scripted test gains.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "campaign/campaign.h"
 #include "campaign/main_screen.h"
 #include "platform/graphics.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "platform/random.h"
 #include "platform/timer.h"
@@ -22,20 +24,13 @@ namespace {
 
 constexpr int months = 120;
 
-std::string passScript() {
-    std::string script;
-    for (int m = 0; m < months; ++m) script += "key Down 4\nkey Enter\n";
-    return script;
-}
-
 void BM_TenYearsOfPass(benchmark::State& bench) {
-    const std::string script = passScript();
     double virtualMs = 0;
     double realMs = 0;
     int reached = 0;
     for (auto _ : bench) {
         std::string error;
-        if (!startBenchPlatform(script, error)) {
+        if (!startBenchPlatform("", error)) {
             bench.SkipWithError(error.c_str());
             return;
         }
@@ -45,6 +40,11 @@ void BM_TenYearsOfPass(benchmark::State& bench) {
         const auto started = std::chrono::steady_clock::now();
         const uint64_t virtualStart = elapsedMilliseconds();
         CampaignState state{};
+        const auto monthsPlayed = [&] { return (state.year - 1205) * 12 + state.month - 1; };
+        // A click on "Pass" chooses it at once; the battles of the Order's
+        // turn take no keys meant for the menu, since a click off their lists
+        // does nothing there.
+        headlessSetRefill([&] { return monthsPlayed() < months ? std::string("click 583 232\n") : ""; });
         try {
             playCampaign(state);
         } catch (const ProgramExit&) {
@@ -52,7 +52,7 @@ void BM_TenYearsOfPass(benchmark::State& bench) {
         realMs +=
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         virtualMs += static_cast<double>(elapsedMilliseconds() - virtualStart);
-        reached = (state.year - 1205) * 12 + state.month - 1;
+        reached = monthsPlayed();
     }
     stopPlatform();
     bench.counters["months"] = reached;

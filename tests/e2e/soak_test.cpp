@@ -130,6 +130,7 @@ TEST(Soak, RandomPlayKeepsTheCampaignWhole) {
     const int months = soakMonths();
     int leftGame = 0;
     int attacksSeen = 0;
+    int lateMonths = 0, allHeld = 0, aboard = 0;
     for (int m = 1; m <= months; ++m) {
         player.newMonth();
         clearTrace();
@@ -153,6 +154,9 @@ TEST(Soak, RandomPlayKeepsTheCampaignWhole) {
                    << " in " << int(state.armyCounty);
         }
         attacksSeen += state.orderConquered != heldBefore;
+        lateMonths += state.year > 1208 || (state.year == 1208 && state.month > 3);
+        allHeld += state.orderConquered == countyCount;
+        aboard += state.armyOnShips;
         const std::string why = brokenInvariant(state);
         ASSERT_EQ(why, "") << "after month " << m << " (" << state.year << "/" << int(state.month) << ")";
 
@@ -169,6 +173,8 @@ TEST(Soak, RandomPlayKeepsTheCampaignWhole) {
     RecordProperty("ownerChanges", attacksSeen);
     std::printf("%d months; left the game %d times; owners changed in %d months; ended in %d/%d\n", months,
                 leftGame, attacksSeen, state.year, state.month);
+    std::printf("%d months after the Order's first attack, %d with all counties held, %d aboard\n",
+                lateMonths, allHeld, aboard);
 }
 
 }  // namespace

@@ -74,14 +74,6 @@ uint8_t chooseTarget(const CampaignState& state) {
     return target;
 }
 
-// The ship is drawn with XOR and where it lies close inshore it breaks the
-// coast line that bounds the fill; off the screen while the county is painted.
-void repaint(const CampaignState& state, uint8_t county, int style) {
-    toggleShip(state.fleetPosition);
-    paintCounty(state, county, style);
-    toggleShip(state.fleetPosition);
-}
-
 // The last free county is gone: the army takes to the ships, which come to
 // the fallen county's coast or, lacking one, to the nearest coast beside it.
 void fleeToShips(CampaignState& state) {
@@ -128,13 +120,13 @@ void countyFalls(CampaignState& state, uint8_t target) {
         county.soldiers = state.battleEstonians;
     }
     eraseArmyMarker(state);
-    repaint(state, target, paintOrder);
+    paintCounty(state, target, paintOrder);
 }
 
 void attack(CampaignState& state, uint8_t target) {
     showMessage(cp437("Vallutada tahetakse ") + cp437(countyNames[target]) + partitiveEnding[target]);
     eraseArmyMarker(state);
-    repaint(state, target, paintHighlight);
+    paintCounty(state, target, paintHighlight);
     redrawArmyMarker(state);
 
     state.battleEstonians = static_cast<uint16_t>(defenders(state, target));
@@ -149,7 +141,7 @@ void attack(CampaignState& state, uint8_t target) {
     } else {
         // The county keeps every survivor; the army keeps what it had.
         eraseArmyMarker(state);
-        repaint(state, target, paintFree);
+        paintCounty(state, target, paintFree);
         state.counties[target].soldiers = state.battleEstonians;
     }
     redrawArmyMarker(state);

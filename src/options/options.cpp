@@ -175,9 +175,6 @@ bool confirmDialog() {
 
 void redrawCampaign(CampaignState& state, const ShownArmy& old) {
     eraseShownArmy(old);
-    // The ship is off the screen while the map is painted: drawn with XOR
-    // close inshore it would break the coast line that bounds the fills.
-    toggleShip(old.fleetPosition);
     for (int r = 1; r <= regionCount; ++r) {
         paintCounty(state, r, paintHighlight);
         paintCounty(state, r, r <= countyCount ? state.counties[r].owner : uint8_t{paintOrder});
@@ -189,6 +186,7 @@ void redrawCampaign(CampaignState& state, const ShownArmy& old) {
             drawRaidMarker(state, state.raidMarkerX - 10, state.raidMarkerY - 10);
         }
     }
+    toggleShip(old.fleetPosition);
     toggleShip(state.fleetPosition);
     showArmy(state);
     showMoney(state);

@@ -451,29 +451,15 @@ TEST_F(BuyMenu, WindowShowsPricesCountsAndItems) {
     put({40, 2, 1, 3, 3});
     ASSERT_FALSE(runToEnd([&] { buyMenu(state); }));  // left open: the script ran out
 
-    const TextEvent* title = findText("Ost-müük");
-    ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->x, 150);
-    EXPECT_EQ(title->y, 270);
-    EXPECT_EQ(title->colour, 15);
-    EXPECT_EQ(title->size, 2);
-    EXPECT_EQ(title->horiz, CenterText);
-    const TextEvent* header = findText("Hind                Malev");
-    ASSERT_NE(header, nullptr);
-    EXPECT_EQ(header->x, 40);
-    EXPECT_EQ(header->y, 300);
-    EXPECT_EQ(header->horiz, LeftText);
+    EXPECT_TRUE(drawnAs("Ost-müük", {.x = 150, .y = 270, .colour = 15, .size = 2, .horiz = CenterText}));
+    EXPECT_TRUE(drawnAs("Hind                Malev", {.x = 40, .y = 300, .horiz = LeftText}));
 
     const char* const items[] = {"Sõdur", "Kiviheitemasin", "Piiramistorn", "Laev", "Linnus", "Jätkamine"};
     const char* const prices[] = {"5", "50", "100", "150", "500"};
     const char* const counts[] = {"40", "2", "1", "3", "3"};
     for (int row = 1; row <= 6; ++row) {
         const int y = 300 + 20 * row;
-        const TextEvent* item = findText(items[row - 1]);
-        ASSERT_NE(item, nullptr) << items[row - 1];
-        EXPECT_EQ(item->x, 150);
-        EXPECT_EQ(item->y, y);
-        EXPECT_EQ(item->horiz, CenterText);
+        EXPECT_TRUE(drawnAs(items[row - 1], {.x = 150, .y = y, .horiz = CenterText}));
         if (row == 6) {
             EXPECT_TRUE(textsAt(40, y).empty());
             EXPECT_TRUE(textsAt(265, y).empty());

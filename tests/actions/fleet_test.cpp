@@ -188,10 +188,7 @@ TEST_P(FleetRefusals, LeaveStateAndMapAsTheyWere) {
 
     ASSERT_TRUE(runFleet());
     EXPECT_EQ(countText(r.message), 1);
-    const TextEvent* shown = findText(r.message);
-    ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->x, 45);
-    EXPECT_EQ(shown->y, 410);
+    EXPECT_TRUE(drawnAs(r.message, {.x = 45, .y = 410}));
     EXPECT_EQ(std::memcmp(&state, &before, sizeof state), 0);
     EXPECT_EQ(firstMapDifference(startScreen), "");
 }

@@ -399,15 +399,8 @@ TEST_P(RaidPlaces, MarksHomeAndLeavesTheArmyWhereItStands) {
     if (!p.landing) {
         EXPECT_EQ(armyMarkerPixels(p.place), 0) << "the army has left as the raiding party";
     }
-    const TextEvent* malev = findText("Malev");
-    ASSERT_NE(malev, nullptr);
-    EXPECT_EQ(malev->x, 50);
-    EXPECT_EQ(malev->y, 40);
-    EXPECT_EQ(malev->colour, 1);
-    const TextEvent* saak = findText("Saak");
-    ASSERT_NE(saak, nullptr);
-    EXPECT_EQ(saak->y, 60);
-    EXPECT_EQ(saak->colour, 1);
+    EXPECT_TRUE(drawnAs("Malev", {.x = 50, .y = 40, .colour = 1}));
+    EXPECT_TRUE(drawnAs("Saak", {.y = 60, .colour = 1}));
     const auto men = textsAt(150, 40), loot = textsAt(150, 60);
     ASSERT_FALSE(men.empty());
     ASSERT_FALSE(loot.empty());

@@ -217,31 +217,14 @@ TEST_F(TransferTroops, WindowShowsTheCountyAndBothColumns) {
     state.submenuKey = scanCode::left;                       // as another dialog may leave it
     ASSERT_FALSE(runToEnd([&] { transferTroops(state); }));  // left open: the script ran out
 
-    const TextEvent* status = findText(std::string(17, ' ') + "Harjumaa");
-    ASSERT_NE(status, nullptr);
-    EXPECT_EQ(status->x, 45);
-    EXPECT_EQ(status->y, 410);
+    EXPECT_TRUE(drawnAs(std::string(17, ' ') + "Harjumaa", {.x = 45, .y = 410}));
 
-    const TextEvent* title = findText("Vägede ülekanne");
-    ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->x, 90);
-    EXPECT_EQ(title->y, 310);
-    EXPECT_EQ(title->colour, 15);
-    EXPECT_EQ(title->size, 2);
-    EXPECT_EQ(title->horiz, LeftText);
-    const TextEvent* header = findText("Maakond               Malev");
-    ASSERT_NE(header, nullptr);
-    EXPECT_EQ(header->x, 40);
-    EXPECT_EQ(header->y, 340);
-    EXPECT_EQ(header->colour, 1);
+    EXPECT_TRUE(drawnAs("Vägede ülekanne", {.x = 90, .y = 310, .colour = 15, .size = 2, .horiz = LeftText}));
+    EXPECT_TRUE(drawnAs("Maakond               Malev", {.x = 40, .y = 340, .colour = 1}));
 
     const char* const items[] = {"Sõdurid", "Kiviheitemasinad", "Piiramistornid", "Jätkamine"};
     for (int i = 0; i < 4; ++i) {
-        const TextEvent* item = findText(items[i]);
-        ASSERT_NE(item, nullptr) << items[i];
-        EXPECT_EQ(item->x, 150);
-        EXPECT_EQ(item->y, 360 + 20 * i);
-        EXPECT_EQ(item->horiz, CenterText);
+        EXPECT_TRUE(drawnAs(items[i], {.x = 150, .y = 360 + 20 * i, .horiz = CenterText}));
     }
 
     const char* const county[] = {"123", "7", "0"};

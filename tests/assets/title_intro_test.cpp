@@ -142,13 +142,7 @@ TEST_F(TitleIntroTest, TitleIsRevealedInThreeColoursWithEveryFrameFilled) {
         int y, size;
     } texts[] = {{"Sirvetu", 50, 10}, {"Eesti muistne vabadusvõitlus", 276, 4}};
     for (const auto& t : texts) {
-        const TextEvent* e = findText(t.text);
-        ASSERT_NE(e, nullptr) << t.text;
-        EXPECT_EQ(e->x, 320);
-        EXPECT_EQ(e->y, t.y);
-        EXPECT_EQ(e->size, t.size);
-        EXPECT_EQ(e->colour, 14);
-        EXPECT_EQ(e->horiz, CenterText);
+        EXPECT_TRUE(drawnAs(t.text, {.x = 320, .y = t.y, .colour = 14, .size = t.size, .horiz = CenterText}));
     }
     ASSERT_EQ(textLog().size(), 3u);
     const TextEvent& credit = textLog()[2];

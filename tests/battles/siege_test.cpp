@@ -507,13 +507,8 @@ TEST_F(Siege, WindowTextsAndTheScreenGivenBack) {
           Label{"Linnusest alles", 190, 325, 15, 1, LeftText}, Label{"Aeg:", 380, 325, 15, 1, LeftText},
           Label{"Kiviheitemasinad", 190, 220, 1, 1, LeftText},
           Label{"Alistumine", 365, 260, 1, 1, LeftText}}) {
-        const TextEvent* e = findText(l.text);
-        ASSERT_NE(e, nullptr) << l.text;
-        EXPECT_EQ(e->x, l.x) << l.text;
-        EXPECT_EQ(e->y, l.y) << l.text;
-        EXPECT_EQ(e->size, l.size) << l.text;
-        EXPECT_EQ(e->horiz, l.justify) << l.text;
-        EXPECT_EQ(e->colour, l.colour) << l.text;
+        EXPECT_TRUE(
+            drawnAs(l.text, {.x = l.x, .y = l.y, .colour = l.colour, .size = l.size, .horiz = l.justify}));
     }
     EXPECT_EQ(textsAt(200, 300).size(), 1u);
     EXPECT_EQ(textsAt(335, 300).size(), 1u);

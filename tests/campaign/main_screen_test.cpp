@@ -98,11 +98,7 @@ TEST_F(MainScreenTest, BuildsTheScreenInstallsTheMapPaletteAndGreets) {
     EXPECT_EQ(getBkColor(), 9);
     EXPECT_EQ(getLineThickness(), NormWidth);
 
-    const TextEvent* greeting = findText("Tere tulemast !");
-    ASSERT_NE(greeting, nullptr);
-    EXPECT_EQ(greeting->x, 45);
-    EXPECT_EQ(greeting->y, 410);
-    EXPECT_EQ(greeting->colour, 14);
+    EXPECT_TRUE(drawnAs("Tere tulemast !", {.x = 45, .y = 410, .colour = 14}));
     const struct {
         const char* text;
         int x, y, horiz;
@@ -112,13 +108,7 @@ TEST_F(MainScreenTest, BuildsTheScreenInstallsTheMapPaletteAndGreets) {
                   {"Raha:", 583, 20, CenterText},
                   {"Malev:", 583, 60, CenterText}};
     for (const auto& l : labels) {
-        const TextEvent* e = findText(l.text);
-        ASSERT_NE(e, nullptr) << l.text;
-        EXPECT_EQ(e->x, l.x) << l.text;
-        EXPECT_EQ(e->y, l.y) << l.text;
-        EXPECT_EQ(e->horiz, l.horiz) << l.text;
-        EXPECT_EQ(e->colour, 1) << l.text;
-        EXPECT_EQ(e->size, 1) << l.text;
+        EXPECT_TRUE(drawnAs(l.text, {.x = l.x, .y = l.y, .colour = 1, .size = 1, .horiz = l.horiz}));
     }
 
     const Pixels p = screen();

@@ -37,17 +37,8 @@ TEST_F(Overview, RealmOfANewCampaign) {
     EXPECT_EQ(figureAt(250, 420), "3");
     EXPECT_EQ(figureAt(250, 400), "(nothing)");  // no county figure for ships
     EXPECT_EQ(figureAt(320, 420), "(nothing)");  // and no army figure for fortresses
-    const TextEvent* heading = findText("Maakonnad  Malev");
-    ASSERT_NE(heading, nullptr);
-    EXPECT_EQ(heading->x, 170);
-    EXPECT_EQ(heading->y, 320);
-    EXPECT_EQ(heading->colour, 15);
-    const TextEvent* label = findText("Sõdurid");
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->x, 40);
-    EXPECT_EQ(label->y, 340);
-    EXPECT_EQ(label->colour, 1);
-    EXPECT_EQ(label->horiz, LeftText);
+    EXPECT_TRUE(drawnAs("Maakonnad  Malev", {.x = 170, .y = 320, .colour = 15}));
+    EXPECT_TRUE(drawnAs("Sõdurid", {.x = 40, .y = 340, .colour = 1, .horiz = LeftText}));
     EXPECT_GT(countColour(40, 310, 320, 450, 3), 1000);  // the window is open
 }
 
@@ -83,11 +74,7 @@ TEST_F(Overview, OrderShowsItsOwnArmyOnly) {
     state.orderSiegeTowers = 2;
     paintMap();
     EXPECT_FALSE(runToEnd([&] { overviewMenu(state); }));
-    const TextEvent* heading = findText("Ordu");
-    ASSERT_NE(heading, nullptr);
-    EXPECT_EQ(heading->x, 250);
-    EXPECT_EQ(heading->y, 340);
-    EXPECT_EQ(heading->horiz, RightText);
+    EXPECT_TRUE(drawnAs("Ordu", {.x = 250, .y = 340, .horiz = RightText}));
     EXPECT_EQ(figureAt(250, 360), "345");
     EXPECT_EQ(figureAt(250, 380), "6");
     EXPECT_EQ(figureAt(250, 400), "2");
@@ -109,10 +96,7 @@ TEST_F(Overview, CountyHeldByTheOrder) {
     EXPECT_EQ(figureAt(240, 360), "77");
     EXPECT_EQ(figureAt(240, 380), "0");
     EXPECT_EQ(figureAt(240, 400), "2");
-    const TextEvent* fortress = findText("Linnus on");
-    ASSERT_NE(fortress, nullptr);
-    EXPECT_EQ(fortress->x, 40);
-    EXPECT_EQ(fortress->y, 420);
+    EXPECT_TRUE(drawnAs("Linnus on", {.x = 40, .y = 420}));
 }
 
 TEST_F(Overview, CountyMustBeChosenAndStartsWhereTheArmyIs) {

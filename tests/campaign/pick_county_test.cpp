@@ -68,12 +68,7 @@ TEST_F(PickCounty, HighlightsTheCountyAndNamesIt) {
     paintMap();
     uint8_t result = 0;
     ASSERT_TRUE(runToEnd([&] { pickCounty(state, result); }));
-    const TextEvent* prompt = findText("Vali maa");
-    ASSERT_NE(prompt, nullptr);
-    EXPECT_EQ(prompt->x, 45);
-    EXPECT_EQ(prompt->y, 35);
-    EXPECT_EQ(prompt->colour, 15);
-    EXPECT_EQ(prompt->size, 4);
+    EXPECT_TRUE(drawnAs("Vali maa", {.x = 45, .y = 35, .colour = 15, .size = 4}));
     ASSERT_NE(findText("Sakala"), nullptr);
     ASSERT_NE(findText("Ugandi"), nullptr);
     EXPECT_EQ(findText("Ugandi")->y, 410);

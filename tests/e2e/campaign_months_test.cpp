@@ -55,10 +55,7 @@ TEST(CampaignProgram, PassesThreeMonthsAndOpensEveryReport) {
     for (const char* text :
          {"jaanuar", "veebruar", "märts", "aprill", "Maakonnad  Malev", "Ordu", "Linnus on"})
         EXPECT_NE(findText(text), nullptr) << text;
-    const TextEvent* county = findText("Läänemaa");
-    ASSERT_NE(county, nullptr);
-    EXPECT_EQ(county->x, 240);
-    EXPECT_EQ(county->y, 318);
+    EXPECT_TRUE(drawnAs("Läänemaa", {.x = 240, .y = 318}));
 
     const std::string april = readTextFile(shots + "/april.json");
     EXPECT_NE(april.find("\"year\":1205,\"month\":4,"), std::string::npos) << april;

@@ -134,10 +134,7 @@ TEST_F(Options, DialogOpensOnEiAndClicksAtEveryKey) {
     bool yes = true;
     ASSERT_TRUE(runToEnd([&] { yes = confirmDialog(); }));
     EXPECT_FALSE(yes);
-    const TextEvent* question = findText("Kas oled kindel ?");
-    ASSERT_NE(question, nullptr);
-    EXPECT_EQ(question->x, 320);
-    EXPECT_EQ(question->size, 2);
+    EXPECT_TRUE(drawnAs("Kas oled kindel ?", {.x = 320, .size = 2}));
     const auto ei = textsAt(345, 240);
     const auto jah = textsAt(275, 240);
     ASSERT_EQ(ei.size(), 3u);
@@ -247,12 +244,7 @@ TEST_F(Options, VäljumineSaysGoodbyeAndLeavesItShown) {
     drawCampaign();
     ASSERT_TRUE(runToEnd([&] { optionsMenu(state); }));
     EXPECT_EQ(state.quitRequested, 1);
-    const TextEvent* goodbye = findText("Nägemiseni !");
-    ASSERT_NE(goodbye, nullptr);
-    EXPECT_EQ(goodbye->x, 320);
-    EXPECT_EQ(goodbye->y, 220);
-    EXPECT_EQ(goodbye->colour, 14);
-    EXPECT_EQ(goodbye->size, 4);
+    EXPECT_TRUE(drawnAs("Nägemiseni !", {.x = 320, .y = 220, .colour = 14, .size = 4}));
     EXPECT_GT(countColour(250, 230, 390, 250, 14), 0) << "the farewell is on the screen";
     EXPECT_GT(countColour(220, 220, 420, 260, 3), 0) << "in its window";
 }

@@ -275,13 +275,8 @@ TEST_P(SavedGamesList, ShowsTheDatesAndOpensOnSlotOne) {
     state.year = 1206;
     EXPECT_FALSE(runToEnd([&] { GetParam().run(state); }));  // still waiting in the list
 
-    const TextEvent* title = findText(GetParam().title);
-    ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->x, 270);
-    EXPECT_EQ(title->y, 130);
-    EXPECT_EQ(title->size, 2);
-    EXPECT_EQ(title->colour, 15);
-    EXPECT_EQ(title->horiz, CenterText);
+    EXPECT_TRUE(
+        drawnAs(GetParam().title, {.x = 270, .y = 130, .colour = 15, .size = 2, .horiz = CenterText}));
     const char* labels[6] = {"jaanuar 1205", "detsember 1209", "? 1207",
                              "jaanuar 1205", "? 65535",        "jaanuar 1205"};
     for (int k = 1; k <= 6; ++k) {

@@ -54,6 +54,25 @@ int countText(const std::string& utf8) {
     return n;
 }
 
+::testing::AssertionResult drawnAs(const std::string& utf8, const TextLook& look) {
+    const TextEvent* e = findText(utf8);
+    if (!e) return ::testing::AssertionFailure() << "\"" << utf8 << "\" was never drawn";
+    const struct {
+        const char* name;
+        int wanted, drawn;
+    } fields[] = {{"x", look.x, e->x},
+                  {"y", look.y, e->y},
+                  {"colour", look.colour, e->colour},
+                  {"size", look.size, e->size},
+                  {"justification", look.horiz, e->horiz}};
+    for (const auto& f : fields) {
+        if (f.wanted >= 0 && f.wanted != f.drawn)
+            return ::testing::AssertionFailure()
+                   << "\"" << utf8 << "\" drawn with " << f.name << " " << f.drawn << ", not " << f.wanted;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 std::string scratchDir(const std::string& name) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string test = info ? std::string(info->test_suite_name()) + "." + info->name() : "none";

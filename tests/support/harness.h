@@ -33,6 +33,13 @@ protected:
 const TextEvent* findText(const std::string& utf8);
 int countText(const std::string& utf8);
 
+// How a text was drawn; -1 leaves a field unchecked.
+struct TextLook {
+    int x = -1, y = -1, colour = -1, size = -1, horiz = -1;
+};
+// Checks the most recent logged text equal to `utf8` against `look`.
+::testing::AssertionResult drawnAs(const std::string& utf8, const TextLook& look);
+
 // A fresh empty folder under the build tree for files a test writes.
 std::string scratchDir(const std::string& name);
 

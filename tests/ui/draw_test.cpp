@@ -49,13 +49,7 @@ TEST_F(DrawTest, WipeLeavesABlackScreenAndColourZero) {
 TEST_F(DrawTest, TextKeepsEverySettingGivenAs255) {
     drawText(320, 40, 4, 3, CenterText, cp437("Mõhu"));
     drawText(20, 60, keepSetting, keepSetting, keepSetting, cp437("Sõdurid"));
-    const TextEvent* second = findText("Sõdurid");
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->x, 20);
-    EXPECT_EQ(second->y, 60);
-    EXPECT_EQ(second->colour, 4);
-    EXPECT_EQ(second->size, 3);
-    EXPECT_EQ(second->horiz, CenterText);
+    EXPECT_TRUE(drawnAs("Sõdurid", {.x = 20, .y = 60, .colour = 4, .size = 3, .horiz = CenterText}));
 
     drawText(20, 80, 14, keepSetting, RightText, "a");
     drawText(20, 100, keepSetting, 10, keepSetting, "b");

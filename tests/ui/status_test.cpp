@@ -19,13 +19,8 @@ bool bandIs(int colour) {
 TEST_F(StatusTest, StatusLineIsYellowSizeFourLeftAligned) {
     fillScreen(7);
     showStatus(cp437("Sa saad minna ainult naabermaale"));
-    const TextEvent* shown = findText("Sa saad minna ainult naabermaale");
-    ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->x, 45);
-    EXPECT_EQ(shown->y, 410);
-    EXPECT_EQ(shown->colour, 14);
-    EXPECT_EQ(shown->size, 4);
-    EXPECT_EQ(shown->horiz, LeftText);
+    EXPECT_TRUE(drawnAs("Sa saad minna ainult naabermaale",
+                        {.x = 45, .y = 410, .colour = 14, .size = 4, .horiz = LeftText}));
 
     showStatus("");
     EXPECT_TRUE(bandIs(0));

@@ -10,6 +10,7 @@
 #include "assets/picture_files.h"
 #include "campaign/main_screen.h"
 #include "support/harness.h"
+#include "support/outline_fill.h"
 
 namespace {
 
@@ -32,29 +33,6 @@ Point screenPoint(Point p) {
 
 size_t at(int x, int y) {
     return static_cast<size_t>(y * screenWidth + x);
-}
-
-// The pixels a flood fill from `seed` reaches: 4-connected, up to colour 6.
-std::vector<bool> fillArea(const Pixels& p, Point seed) {
-    std::vector<bool> in(p.size(), false);
-    if (p[at(seed.x, seed.y)] == outlineColour) return in;
-    std::vector<size_t> todo = {at(seed.x, seed.y)};
-    in[todo[0]] = true;
-    while (!todo.empty()) {
-        const size_t i = todo.back();
-        todo.pop_back();
-        const int x = static_cast<int>(i % screenWidth), y = static_cast<int>(i / screenWidth);
-        const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
-        for (const auto& n : next) {
-            if (n[0] < 0 || n[0] >= screenWidth || n[1] < 0 || n[1] >= screenHeight) continue;
-            const size_t j = at(n[0], n[1]);
-            if (!in[j] && p[j] != outlineColour) {
-                in[j] = true;
-                todo.push_back(j);
-            }
-        }
-    }
-    return in;
 }
 
 // Everything the campaign screen floods, grouped: seeds of one group may

@@ -8,6 +8,7 @@
 
 #include "assets/picture_files.h"
 #include "support/harness.h"
+#include "support/outline_fill.h"
 #include "ui/draw.h"
 #include "ui/status.h"
 
@@ -21,35 +22,6 @@ Pixels screen() {
 
 int at(const Pixels& p, int x, int y) {
     return p[y * screenWidth + x];
-}
-
-// The pixels a flood fill from these seeds reaches in `p`: 4-connected, up to
-// the outline colour.
-std::vector<bool> fillArea(const Pixels& p, std::initializer_list<Point> seeds) {
-    std::vector<bool> in(p.size(), false);
-    std::vector<int> todo;
-    for (Point s : seeds) {
-        const int i = s.y * screenWidth + s.x;
-        if (p[i] != outlineColour && !in[i]) {
-            in[i] = true;
-            todo.push_back(i);
-        }
-    }
-    while (!todo.empty()) {
-        const int i = todo.back();
-        todo.pop_back();
-        const int x = i % screenWidth, y = i / screenWidth;
-        const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
-        for (const auto& n : next) {
-            if (n[0] < 0 || n[0] >= screenWidth || n[1] < 0 || n[1] >= screenHeight) continue;
-            const int j = n[1] * screenWidth + n[0];
-            if (!in[j] && p[j] != outlineColour) {
-                in[j] = true;
-                todo.push_back(j);
-            }
-        }
-    }
-    return in;
 }
 
 bool patternBit(const uint8_t pattern[8], int x, int y) {

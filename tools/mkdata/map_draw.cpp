@@ -188,6 +188,16 @@ bool touchesPicture(const std::vector<MapPoint>& ring) {
     return false;
 }
 
+// Calls visit(x, y) for the four neighbours of pixel p inside the picture.
+template <typename Visit>
+void forEachNeighbour(int p, const Visit& visit) {
+    const int x = p % mapWidth, y = p / mapWidth;
+    if (x + 1 < mapWidth) visit(x + 1, y);
+    if (x > 0) visit(x - 1, y);
+    if (y + 1 < mapHeight) visit(x, y + 1);
+    if (y > 0) visit(x, y - 1);
+}
+
 // Labels the 4-connected components of pixels for which `member` holds.
 template <typename Member>
 int components(const Member& member, std::vector<int>& comp) {
@@ -201,15 +211,12 @@ int components(const Member& member, std::vector<int>& comp) {
         while (!stack.empty()) {
             const int p = stack.back();
             stack.pop_back();
-            const int x = p % mapWidth, y = p / mapWidth;
-            const int nb[4][2] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
-            for (const auto& q : nb) {
-                if (q[0] < 0 || q[1] < 0 || q[0] >= mapWidth || q[1] >= mapHeight) continue;
-                const size_t qi = index(q[0], q[1]);
-                if (comp[qi] >= 0 || !member(q[0], q[1])) continue;
+            forEachNeighbour(p, [&](int x, int y) {
+                const size_t qi = index(x, y);
+                if (comp[qi] >= 0 || !member(x, y)) return;
                 comp[qi] = count;
                 stack.push_back(static_cast<int>(qi));
-            }
+            });
         }
         ++count;
     }
@@ -228,14 +235,11 @@ void spread(Grid& grid, const Open& open, int unset) {
     while (!queue.empty()) {
         const int p = queue.front();
         queue.pop_front();
-        const int x = p % mapWidth, y = p / mapWidth;
-        const int nb[4][2] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
-        for (const auto& q : nb) {
-            if (!grid.inside(q[0], q[1])) continue;
-            if (grid.at(q[0], q[1]) != unset || !open(q[0], q[1])) continue;
-            grid.at(q[0], q[1]) = grid.area[static_cast<size_t>(p)];
-            queue.push_back(static_cast<int>(index(q[0], q[1])));
-        }
+        forEachNeighbour(p, [&](int x, int y) {
+            if (grid.at(x, y) != unset || !open(x, y)) return;
+            grid.at(x, y) = grid.area[static_cast<size_t>(p)];
+            queue.push_back(static_cast<int>(index(x, y)));
+        });
     }
 }
 
@@ -486,15 +490,13 @@ std::vector<int> fillFromSeeds(const MapArt& art, const MapPixels& pixels, std::
         while (!stack.empty()) {
             const int p = stack.back();
             stack.pop_back();
-            const int x = p % mapWidth, y = p / mapWidth;
-            const int nb[4][2] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
-            for (const auto& q : nb) {
-                if (!insideMapFrame(q[0], q[1])) continue;
-                const size_t qi = index(q[0], q[1]);
-                if (fillOf[qi] >= 0 || pixels[qi] == outline) continue;
+            forEachNeighbour(p, [&](int x, int y) {
+                if (!insideMapFrame(x, y)) return;
+                const size_t qi = index(x, y);
+                if (fillOf[qi] >= 0 || pixels[qi] == outline) return;
                 fillOf[qi] = static_cast<int>(s);
                 stack.push_back(static_cast<int>(qi));
-            }
+            });
         }
     }
     return fillOf;

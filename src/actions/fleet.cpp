@@ -38,7 +38,6 @@ constexpr int continueBottom = 210;
 
 constexpr uint32_t menPerShip = 30;
 constexpr uint8_t voyagesPerMonth = 4;
-constexpr uint8_t firstForeignShore = countyCount + 1;
 
 const MenuDef& fleetItems() {
     static const MenuDef items = makeMenu({"Peale/maha", "Meresõit", "Jätkamine"});
@@ -49,10 +48,6 @@ const MenuDef& fleetItems() {
 
 bool seaPositionExists(int position) {
     return position >= 1 && position <= placeCount && seaPositions[position].x != 0;
-}
-
-bool isForeignShore(int place) {
-    return place >= firstForeignShore && place <= placeCount;
 }
 
 void toggleAnchor(int position) {
@@ -111,7 +106,7 @@ void land(CampaignState& state) {
         drawRaidMarker(state, at.x + 20, at.y + 20);
         state.armyOnShips = 0;
         state.armyCounty = place;
-    } else if (place >= 1 && place <= countyCount && state.counties[place].owner == ownerFree) {
+    } else if (isCounty(place) && state.counties[place].owner == ownerFree) {
         state.armyCounty = place;
         state.armyOnShips = 0;
         redrawArmyMarker(state);

@@ -25,13 +25,9 @@ constexpr uint8_t itemContinue = 5;
 // marches, every later cycle five.
 constexpr uint8_t marchesPerMonth = 5;
 
-bool isCounty(int place) {
-    return place >= 1 && place <= countyCount;
-}
-
 // Virumaa, Sakala and Ugandi border foreign land; the foreign shores are in it.
 bool mayRaidFrom(uint8_t place) {
-    return place == 6 || place == 13 || place == 14 || (place >= 15 && place <= placeCount);
+    return place == 6 || place == 13 || place == 14 || isForeignShore(place);
 }
 
 void raidGuarded(CampaignState& state) {

@@ -54,7 +54,7 @@ void transferStep(TransferCopies& copies, uint8_t row, int delta) {
 }  // namespace
 
 void transferTroops(CampaignState& state) {
-    if (state.armyCounty < 1 || state.armyCounty > countyCount) return;
+    if (!isCounty(state.armyCounty)) return;
     County& county = state.counties[state.armyCounty];
 
     showStatus(std::string(17, ' ') + cp437(countyNames[state.armyCounty]));

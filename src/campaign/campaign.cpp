@@ -61,7 +61,7 @@ void dispatch(CampaignState& state, uint8_t choice) {
     switch (choice) {
         case itemTransfer:
             // Only while the army stands in a county, not on a foreign shore.
-            if (state.armyCounty >= 1 && state.armyCounty <= countyCount) transferTroops(state);
+            if (isCounty(state.armyCounty)) transferTroops(state);
             break;
         case itemMovements:
             movementsMenu(state);

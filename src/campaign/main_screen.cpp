@@ -130,7 +130,7 @@ void showArmy(const CampaignState& state) {
 }
 
 bool armyMarkerShown(const CampaignState& state) {
-    return state.armyOnShips == 0 && state.armyCounty >= 1 && state.armyCounty <= countyCount;
+    return state.armyOnShips == 0 && isCounty(state.armyCounty);
 }
 
 void eraseArmyMarker(const CampaignState& state) {

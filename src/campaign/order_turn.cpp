@@ -174,7 +174,7 @@ void orderTurn(CampaignState& state) {
 void embarkArmy(CampaignState& state) {
     const uint32_t places = uint32_t{state.ships} * 30;
     if (places < state.armySoldiers) {
-        if (state.armyCounty >= 1 && state.armyCounty <= countyCount) {
+        if (isCounty(state.armyCounty)) {
             state.counties[state.armyCounty].soldiers = static_cast<uint16_t>(state.armySoldiers - places);
         }
         state.armySoldiers = static_cast<uint16_t>(places);

@@ -13,10 +13,6 @@
 
 namespace {
 
-bool isCounty(int place) {
-    return place >= 1 && place <= countyCount;
-}
-
 // The last box that holds the point wins: the boxes overlap.
 uint8_t countyAt(uint16_t x, uint16_t y) {
     uint8_t hit = 0;

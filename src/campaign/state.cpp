@@ -102,7 +102,7 @@ const char* const monthNames[13] = {
 };
 
 bool isNeighbour(int from, int to) {
-    if (from < 1 || from > countyCount || to < 1 || to > countyCount) return false;
+    if (!isCounty(from) || !isCounty(to)) return false;
     for (uint8_t n : neighbours[from]) {
         if (n == to) return true;
     }

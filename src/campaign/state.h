@@ -91,6 +91,14 @@ extern const Arrows seaRoutes[placeCount + 1];
 int16_t clampMoney(int32_t value);
 uint16_t clampCount(int32_t value);
 
+// Places 1..14 are counties, 15..17 the foreign shores.
+constexpr bool isCounty(int place) {
+    return place >= 1 && place <= countyCount;
+}
+constexpr bool isForeignShore(int place) {
+    return place > countyCount && place <= placeCount;
+}
+
 // True when `to` is in the neighbour list of `from`.
 bool isNeighbour(int from, int to);
 void newGame(CampaignState& state);

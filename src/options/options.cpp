@@ -29,10 +29,6 @@ const MenuDef& optionsItems() {
     return items;
 }
 
-bool isCounty(int place) {
-    return place >= 1 && place <= countyCount;
-}
-
 bool isAnswerKey(uint8_t key) {
     return key == keyEnter || key == keyEsc || key == scanCode::up || key == scanCode::left ||
            key == scanCode::right || key == scanCode::down;
@@ -53,7 +49,7 @@ void eraseShownArmy(const ShownArmy& old) {
         if (armyBackground.empty()) return;
         const Point& at = armyMarkerPos[old.armyCounty];
         putImage(at.x + 20, at.y + 20, armyBackground.data(), CopyPut);
-    } else if (old.armyCounty >= 15 && old.armyCounty <= placeCount) {
+    } else if (isForeignShore(old.armyCounty)) {
         if (raidBackground.empty()) return;
         putImage(old.raidMarkerX - 10, old.raidMarkerY - 10, raidBackground.data(), CopyPut);
     }
@@ -182,7 +178,7 @@ void redrawCampaign(CampaignState& state, const ShownArmy& old) {
     if (state.armyOnShips == 0) {
         if (isCounty(state.armyCounty)) {
             redrawArmyMarker(state);
-        } else if (state.armyCounty >= 15 && state.armyCounty <= placeCount) {
+        } else if (isForeignShore(state.armyCounty)) {
             drawRaidMarker(state, state.raidMarkerX - 10, state.raidMarkerY - 10);
         }
     }

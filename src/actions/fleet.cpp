@@ -44,8 +44,6 @@ const MenuDef& fleetItems() {
     return items;
 }
 
-// The movements menu is under this one; it expects its items back on leaving.
-
 bool seaPositionExists(int position) {
     return position >= 1 && position <= placeCount && seaPositions[position].x != 0;
 }
@@ -218,6 +216,7 @@ void fleetMenu(CampaignState& state) {
 
     showStatus("");
     toggleIdleAnchors(state.fleetPosition);
+    // The movements menu is under this one and wants its items back.
     clearMenu(movementItemCount, panelLayout);
     drawItems(movementItems(), movementItemCount, plainColour);
 }

@@ -47,10 +47,6 @@ std::string reportRunningState() {
     return runningState ? campaignStateJson(*runningState) : std::string("{}");
 }
 
-std::string monthText(uint8_t month) {
-    return cp437(month >= 1 && month <= 12 ? monthNames[month] : "?");
-}
-
 void drawMainMenu() {
     for (uint8_t i = 1; i <= menuItemCount; ++i) {
         drawMenuItem(i, 1, 0, menuItemText(mainMenuItems(), i));
@@ -107,7 +103,7 @@ void playerPhase(CampaignState& state) {
 
 void showDate(const CampaignState& state, uint8_t colour) {
     drawText(dateX, yearY, colour, 1, CenterText, intToText(state.year));
-    drawText(dateX, monthY, colour, 1, CenterText, monthText(state.month));
+    drawText(dateX, monthY, colour, 1, CenterText, cp437(monthName(state.month)));
 }
 
 void payIncome(CampaignState& state) {

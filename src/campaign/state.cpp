@@ -101,6 +101,10 @@ const char* const monthNames[13] = {
     "juuli", "august",  "september", "oktoober", "november", "detsember",
 };
 
+const char* monthName(uint8_t month) {
+    return month >= 1 && month <= 12 ? monthNames[month] : "?";
+}
+
 bool isNeighbour(int from, int to) {
     if (!isCounty(from) || !isCounty(to)) return false;
     for (uint8_t n : neighbours[from]) {

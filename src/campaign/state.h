@@ -81,6 +81,8 @@ extern const Box countyHitBox[countyCount + 1];
 extern const Arrows countyArrows[countyCount + 1];
 extern const Point seaPositions[placeCount + 1];  // 1..17; (0, 0) where there is no coast
 extern const char* const monthNames[13];          // 1..12, UTF-8
+// The month's name, or "?" for a month outside 1..12 (from a damaged save).
+const char* monthName(uint8_t month);
 // By place 1..17: where a raid starts (6, 13, 14) and where the army lands on
 // a foreign shore (15..17); the raid marker's top-left is this point + (20, 20).
 extern const Point raidStartPos[placeCount + 1];

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "actions/raid.h"
+#include "campaign/campaign.h"
 #include "campaign/main_screen.h"
 #include "options/saved_games.h"
 #include "platform/cp437.h"
@@ -43,29 +44,15 @@ bool within(uint16_t x, uint16_t y, int left, int right) {
     return x >= left && x <= right && y >= 240 && y <= 260;
 }
 
-void eraseShownArmy(const ShownArmy& old) {
-    if (old.armyOnShips) return;
-    if (isCounty(old.armyCounty)) {
-        if (armyBackground.empty()) return;
-        const Point& at = armyMarkerPos[old.armyCounty];
-        putImage(at.x + 20, at.y + 20, armyBackground.data(), CopyPut);
-    } else if (isForeignShore(old.armyCounty)) {
-        if (raidBackground.empty()) return;
-        putImage(old.raidMarkerX - 10, old.raidMarkerY - 10, raidBackground.data(), CopyPut);
-    }
-}
-
 void showDatePanel(const CampaignState& state) {
     setFillStyle(SolidFill, 7);
     bar(530, 320, 635, 365);
-    drawText(580, 320, 1, 1, CenterText, intToText(state.year));
-    const bool known = state.month >= 1 && state.month <= 12;
-    drawText(580, 340, 1, 1, CenterText, cp437(known ? monthNames[state.month] : "?"));
+    showDate(state, 1);
 }
 
 void startNewGame(CampaignState& state) {
     if (!confirmDialog()) return;
-    const ShownArmy old = rememberShownArmy(state);
+    const CampaignState old = state;
     newGame(state);
     redrawCampaign(state, old);
 }
@@ -85,10 +72,6 @@ void leaveGame(CampaignState& state) {
 }
 
 }  // namespace
-
-ShownArmy rememberShownArmy(const CampaignState& state) {
-    return {state.armyCounty, state.fleetPosition, state.armyOnShips, state.raidMarkerX, state.raidMarkerY};
-}
 
 void optionsMenu(CampaignState& state) {
     for (uint8_t i = 1; i <= itemCount; ++i) drawMenuItem(i, 1, 0, menuItemText(optionsItems(), i));
@@ -169,8 +152,9 @@ bool confirmDialog() {
     return yes;
 }
 
-void redrawCampaign(CampaignState& state, const ShownArmy& old) {
-    eraseShownArmy(old);
+void redrawCampaign(CampaignState& state, const CampaignState& old) {
+    eraseArmyMarker(old);
+    if (!old.armyOnShips && isForeignShore(old.armyCounty)) eraseRaidMarker(old);
     for (int r = 1; r <= regionCount; ++r) {
         paintCounty(state, r, paintHighlight);
         paintCounty(state, r, r <= countyCount ? state.counties[r].owner : uint8_t{paintOrder});

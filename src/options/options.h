@@ -6,16 +6,7 @@
 
 #include "campaign/state.h"
 
-// What the screen shows of the army and the fleet before the state is replaced.
-struct ShownArmy {
-    uint8_t armyCounty;
-    uint8_t fleetPosition;
-    uint8_t armyOnShips;
-    uint16_t raidMarkerX;
-    uint16_t raidMarkerY;
-};
-
-ShownArmy rememberShownArmy(const CampaignState& state);
 void optionsMenu(CampaignState& state);
 bool confirmDialog();
-void redrawCampaign(CampaignState& state, const ShownArmy& old);
+// `old` is the campaign the screen still shows: its army and ship come off.
+void redrawCampaign(CampaignState& state, const CampaignState& old);

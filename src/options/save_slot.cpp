@@ -86,8 +86,7 @@ bool slotInRange(const SaveSlot& slot) {
 }  // namespace
 
 std::string dateLabel(uint8_t month, uint16_t year) {
-    const std::string name = month >= 1 && month <= 12 ? cp437(monthNames[month]) : "?";
-    std::string text = name + " " + std::to_string(year);
+    std::string text = cp437(monthName(month)) + " " + std::to_string(year);
     if (text.size() > 16) text.resize(16);
     return text;
 }

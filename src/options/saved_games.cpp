@@ -84,7 +84,7 @@ void loadGame(CampaignState& state) {
         closeWindow(180, 120);
         return;
     }
-    const ShownArmy old = rememberShownArmy(state);
+    const CampaignState old = state;
     if (!decodeSlot(slotOf(*file, k), state, soundOn)) {
         showMessage(cp437("Seis on vigane !"));
         closeWindow(180, 120);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,10 +70,12 @@ std::string firstDifference(const std::vector<uint8_t>& expected, int right = sc
                             int bottom = screenHeight) {
     for (int y = 0; y < bottom; ++y)
         for (int x = 0; x < right; ++x)
-            if (getPixel(x, y) != expected[static_cast<size_t>(y * screenWidth + x)])
-                return "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
-                       std::to_string(getPixel(x, y)) + ", expected " +
-                       std::to_string(expected[static_cast<size_t>(y * screenWidth + x)]);
+            if (getPixel(x, y) != expected[static_cast<size_t>(y * screenWidth + x)]) {
+                std::ostringstream at;
+                at << "(" << x << ", " << y << ") is " << int{getPixel(x, y)} << ", expected "
+                   << int{expected[static_cast<size_t>(y * screenWidth + x)]};
+                return at.str();
+            }
     return "";
 }
 

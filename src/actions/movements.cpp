@@ -75,14 +75,6 @@ uint8_t liberationTarget(CampaignState& state) {
     }
 }
 
-// Repaints a county that may lie under the army marker: some markers reach
-// over the border into the next county.
-void repaintUnderMarker(const CampaignState& state, uint8_t county, int style) {
-    eraseArmyMarker(state);
-    paintCounty(state, county, style);
-    redrawArmyMarker(state);
-}
-
 }  // namespace
 
 const MenuDef& movementItems() {

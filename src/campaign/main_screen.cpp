@@ -145,6 +145,12 @@ void redrawArmyMarker(const CampaignState& state) {
     drawArmyMarker(at.x + mapLeft, at.y + mapTop);
 }
 
+void repaintUnderMarker(const CampaignState& state, int region, int style) {
+    eraseArmyMarker(state);
+    paintCounty(state, region, style);
+    redrawArmyMarker(state);
+}
+
 void toggleShip(uint8_t position) {
     if (position < 1 || position > placeCount || shipImage.empty()) return;
     const Point& at = seaPositions[position];

@@ -33,6 +33,9 @@ void showArmy(const CampaignState& state);
 bool armyMarkerShown(const CampaignState& state);
 void eraseArmyMarker(const CampaignState& state);
 void redrawArmyMarker(const CampaignState& state);
+// Repaints a county that may lie under the army marker (some markers reach
+// over the border into the next county) and puts the marker back.
+void repaintUnderMarker(const CampaignState& state, int region, int style);
 // The ship is drawn with XOR at a sea position 1..17: the same call puts it
 // on and takes it off. Positions without a place on the map draw nothing.
 void toggleShip(uint8_t position);

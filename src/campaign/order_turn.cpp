@@ -119,15 +119,12 @@ void countyFalls(CampaignState& state, uint8_t target) {
     } else {
         county.soldiers = state.battleEstonians;
     }
-    eraseArmyMarker(state);
-    paintCounty(state, target, paintOrder);
+    repaintUnderMarker(state, target, paintOrder);
 }
 
 void attack(CampaignState& state, uint8_t target) {
     showMessage(cp437("Vallutada tahetakse ") + cp437(countyNames[target]) + partitiveEnding[target]);
-    eraseArmyMarker(state);
-    paintCounty(state, target, paintHighlight);
-    redrawArmyMarker(state);
+    repaintUnderMarker(state, target, paintHighlight);
 
     state.battleEstonians = static_cast<uint16_t>(defenders(state, target));
     if (state.counties[target].hasFortress) {
@@ -140,11 +137,9 @@ void attack(CampaignState& state, uint8_t target) {
         countyFalls(state, target);
     } else {
         // The county keeps every survivor; the army keeps what it had.
-        eraseArmyMarker(state);
-        paintCounty(state, target, paintFree);
         state.counties[target].soldiers = state.battleEstonians;
+        repaintUnderMarker(state, target, paintFree);
     }
-    redrawArmyMarker(state);
 }
 
 // The Order arms in step with the player's army: an army kept at one man

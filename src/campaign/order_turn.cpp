@@ -106,14 +106,14 @@ void countyFalls(CampaignState& state, uint8_t target) {
     if (state.armyCounty == target) {
         state.armySoldiers = state.battleEstonians;
         county.soldiers = 0;
-        if (state.armyOnShips) {
-            // Aboard off the coast: the survivors sail with the fleet as far
-            // as the ships carry them; nobody has to choose a county.
-            embarkArmy(state);
-        } else if (state.orderConquered >= countyCount) {
-            fleeToShips(state);
-        } else {
-            withdrawArmy(state);
+        // Aboard off the coast, the survivors stay with the fleet where it
+        // lies and nobody has to choose a county.
+        if (!state.armyOnShips) {
+            if (state.orderConquered >= countyCount) {
+                fleeToShips(state);
+            } else {
+                withdrawArmy(state);
+            }
         }
         showArmy(state);
     } else {

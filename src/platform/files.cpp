@@ -1,6 +1,10 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -66,6 +70,36 @@ std::optional<std::vector<uint8_t>> readSaveFile(const std::string& name) {
     return readWhole(findSaveFile(name));
 }
 
+namespace {
+
+// The new file's bytes must be on the disk before its name replaces the old
+// file's; otherwise a power cut just after the rename can leave an empty file.
+bool writeDurably(const fs::path& path, const uint8_t* data, size_t length) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = true;
+    while (ok && length > 0) {
+        const ssize_t written = ::write(fd, data, length);
+        if (written < 0 && errno == EINTR) continue;
+        ok = written > 0;
+        if (ok) {
+            data += written;
+            length -= static_cast<size_t>(written);
+        }
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    return ::close(fd) == 0 && ok;
+}
+
+void syncDirectory(const fs::path& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
 bool writeSaveFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     if (saveDirectory().empty() || name.find('/') != std::string::npos) return false;
     std::error_code ec;
@@ -74,23 +108,19 @@ bool writeSaveFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     fs::path target = findSaveFile(name).value_or((fs::path(saveDirectory()) / name).string());
     fs::path temp = target;
     temp += ".new";
-    {
-        const std::optional<size_t> failAfter = injectedWriteFailure;
-        injectedWriteFailure.reset();
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        const size_t length = std::min(bytes.size(), failAfter.value_or(bytes.size()));
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(length));
-        out.flush();
-        if (!out || failAfter) {
-            fs::remove(temp, ec);
-            return false;
-        }
+    const std::optional<size_t> failAfter = injectedWriteFailure;
+    injectedWriteFailure.reset();
+    const size_t length = std::min(bytes.size(), failAfter.value_or(bytes.size()));
+    if (!writeDurably(temp, bytes.data(), length) || failAfter) {
+        fs::remove(temp, ec);
+        return false;
     }
     fs::rename(temp, target, ec);
     if (ec) {
         fs::remove(temp, ec);
         return false;
     }
+    syncDirectory(target.parent_path());
     return true;
 }
 

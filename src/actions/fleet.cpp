@@ -138,17 +138,17 @@ bool sail(CampaignState& state) {
     // the ship is shown at.
     uint8_t p = state.fleetPosition;
     toggleAnchor(p);
-    toggleShip(p);
+    toggleShip(state, p);
     bool finished = false;
     while (!finished) {
         toggleAnchor(p);
-        toggleShip(p);
+        toggleShip(state, p);
         uint8_t key = 0;
         bool clicked = false;
         uint16_t x = 0;
         uint16_t y = 0;
         trackPointer(key, clicked, x, y, 0);
-        toggleShip(p);
+        toggleShip(state, p);
         toggleAnchor(p);
         if (clicked) {
             const uint8_t chosen = seaPositionAt(x, y);
@@ -164,7 +164,7 @@ bool sail(CampaignState& state) {
 
     drawItems(fleetItems(), fleetItemCount, plainColour);
     toggleAnchor(p);
-    toggleShip(p);
+    toggleShip(state, p);
     state.fleetPosition = p;
     if (state.armyOnShips) state.armyCounty = p;
 

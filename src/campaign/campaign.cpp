@@ -189,7 +189,7 @@ void startCampaignScreen(CampaignState& state) {
     newGame(state);
     for (int c = 1; c <= countyCount; ++c) paintCounty(state, c, state.counties[c].owner);
     redrawArmyMarker(state);
-    toggleShip(state.fleetPosition);
+    toggleShip(state, state.fleetPosition);
 }
 
 void playMonth(CampaignState& state) {

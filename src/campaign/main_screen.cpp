@@ -151,9 +151,13 @@ void repaintUnderMarker(const CampaignState& state, int region, int style) {
     redrawArmyMarker(state);
 }
 
-void toggleShip(uint8_t position) {
+void toggleShip(const CampaignState& state, uint8_t position) {
     if (position < 1 || position > placeCount || shipImage.empty()) return;
     const Point& at = seaPositions[position];
     if (at.x == 0) return;
+    // Soopoolitse's marker reaches over the ship at its coast: what the marker
+    // keeps of the map under it must show the ship as it is now.
+    eraseArmyMarker(state);
     putImage(at.x + 17, at.y + 18, shipImage.data(), XORPut);
+    redrawArmyMarker(state);
 }

@@ -38,4 +38,5 @@ void redrawArmyMarker(const CampaignState& state);
 void repaintUnderMarker(const CampaignState& state, int region, int style);
 // The ship is drawn with XOR at a sea position 1..17: the same call puts it
 // on and takes it off. Positions without a place on the map draw nothing.
-void toggleShip(uint8_t position);
+// The army marker, where the state shows it, stays on top.
+void toggleShip(const CampaignState& state, uint8_t position);

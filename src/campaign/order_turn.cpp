@@ -78,12 +78,12 @@ uint8_t chooseTarget(const CampaignState& state) {
 // the fallen county's coast or, lacking one, to the nearest coast beside it.
 void fleeToShips(CampaignState& state) {
     const uint8_t fallen = state.armyCounty;
-    toggleShip(state.fleetPosition);
+    toggleShip(state, state.fleetPosition);
     eraseArmyMarker(state);
     embarkArmy(state);
     state.fleetPosition = refugeCoast[fallen] != 0 ? refugeCoast[fallen] : fallen;
     state.armyCounty = state.fleetPosition;
-    toggleShip(state.fleetPosition);
+    toggleShip(state, state.fleetPosition);
 }
 
 // Any free county will do, near or far; a cancel leaves the army in the

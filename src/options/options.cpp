@@ -166,8 +166,8 @@ void redrawCampaign(CampaignState& state, const CampaignState& old) {
             drawRaidMarker(state, state.raidMarkerX - 10, state.raidMarkerY - 10);
         }
     }
-    toggleShip(old.fleetPosition);
-    toggleShip(state.fleetPosition);
+    toggleShip(state, old.fleetPosition);
+    toggleShip(state, state.fleetPosition);
     showArmy(state);
     showMoney(state);
     showDatePanel(state);

@@ -114,15 +114,15 @@ protected:
         std::memset(raidMarkerImage, markerColour, sizeof raidMarkerImage);
         raidBackground.assign(imageSize(0, 0, 19, 19), 0);
         paintMap();
-        toggleShip(state.fleetPosition);
+        toggleShip(state, state.fleetPosition);
         drawMovementItems();
         clearTrace();
     }
 
     // Moves the army and the fleet by hand, the markers and the ship with them.
     void place(uint8_t onShips, uint8_t armyCounty, uint8_t fleetPosition) {
+        toggleShip(state, state.fleetPosition);
         eraseArmyMarker(state);
-        toggleShip(state.fleetPosition);
         state.armyOnShips = onShips;
         state.armyCounty = armyCounty;
         state.fleetPosition = fleetPosition;
@@ -131,7 +131,7 @@ protected:
             const Point& at = raidStartPos[armyCounty];
             drawRaidMarker(state, at.x + 20, at.y + 20);
         }
-        toggleShip(fleetPosition);
+        toggleShip(state, fleetPosition);
     }
 
     static void drawMovementItems() {
@@ -361,6 +361,22 @@ TEST_F(Fleet, AfterAVoyageTheMenuStandsAgainAroundTheNewPlace) {
         EXPECT_EQ(texts.back().text, cp437(items[i - 1]));
         EXPECT_EQ(texts.back().colour, i == 2 ? 14 : 1) << "the choice stays on the voyage";
     }
+}
+
+// Soopoolitse's marker reaches over the ship at its coast: after landing
+// there and sailing away, the map under the marker holds no piece of the ship.
+TEST_F(Fleet, TheShipSailsFromUnderSoopoolitsesMarkerWithoutATrace) {
+    begin(aboard + voyageFromTop + clickSea(10) + endVoyage + leaveAfterVoyage);
+    place(1, 12, 12);
+    const std::vector<uint8_t> startScreen = screen();
+    ASSERT_TRUE(runFleet());
+    ASSERT_EQ(state.armyOnShips, 0);
+    ASSERT_EQ(state.fleetPosition, 10);
+    eraseArmyMarker(state);
+    std::vector<uint8_t> expected = startScreen;
+    xorShip(expected, 12);
+    xorShip(expected, 10);
+    EXPECT_EQ(firstMapDifference(expected), "");
 }
 
 TEST_F(Fleet, TheFourthVoyageEndsTheMonthAndTheMenu) {

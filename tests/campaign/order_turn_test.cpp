@@ -47,7 +47,7 @@ protected:
     // Paints what the state says, so the turn starts from a true screen.
     void drawCampaign() {
         paintMap();
-        toggleShip(state.fleetPosition);
+        toggleShip(state, state.fleetPosition);
         clearTrace();
     }
 
@@ -78,7 +78,7 @@ protected:
         mainScreen();
         showStatus("");
         paintMap();
-        toggleShip(state.fleetPosition);
+        toggleShip(state, state.fleetPosition);
         showArmy(state);
         return screen();
     }

@@ -46,7 +46,7 @@ protected:
             const Point& p = raidStartPos[state.armyCounty];
             drawRaidMarker(state, p.x + 20, p.y + 20);
         }
-        toggleShip(state.fleetPosition);
+        toggleShip(state, state.fleetPosition);
         showMoney(state);
         showArmy(state);
         showDate(state, 1);
@@ -63,7 +63,7 @@ protected:
         showStatus("");
         for (int c = 1; c <= countyCount; ++c) paintCounty(fresh, c, fresh.counties[c].owner);
         redrawArmyMarker(fresh);
-        toggleShip(fresh.fleetPosition);
+        toggleShip(fresh, fresh.fleetPosition);
         showMoney(fresh);
         showArmy(fresh);
         showDate(fresh, 1);

@@ -23,7 +23,7 @@ constexpr int mapTop = 20;
 
 constexpr Point orderLandSeeds[2] = {{30, 370}, {230, 370}};  // regions 15, 16
 constexpr Point russiaSeed = {510, 250};
-constexpr Point russiaNorthSeed = {510, 40};  // only the main screen fills it
+constexpr Point russiaNorthSeed = {510, 40};
 constexpr Point saaremaaSecondSeed = {90, 130};
 constexpr Point waterSeeds[4] = {{120, 377}, {510, 300}, {345, 250}, {460, 140}};
 
@@ -113,6 +113,9 @@ void paintCounty(const CampaignState& state, int region, int style) {
         // Russia never shows as the Order's; it is only ever hatched.
         if (style != paintHighlight) setFillStyle(InterleaveFill, 12);
         fillAt(russiaSeed);
+        // Virumaa's raids strip the north; it grows back with the rest and a
+        // new or loaded campaign must not show an old one's plunder.
+        fillAt(russiaNorthSeed);
     }
     if (region == 1) fillAt(saaremaaSecondSeed);
     if (region <= countyCount && state.counties[region].hasFortress == 1) {

@@ -38,7 +38,7 @@ std::vector<Point> regionSeeds(int region) {
     }
     if (region == 15) return {{30, 370}};
     if (region == 16) return {{230, 370}};
-    return {{510, 250}};
+    return {{510, 250}, {510, 40}};
 }
 
 class MainScreenTest : public HeadlessTest {
@@ -200,26 +200,28 @@ TEST_F(MainScreenTest, SaaremaaIsPaintedInBothItsAreas) {
     }
 }
 
-TEST_F(MainScreenTest, RussiaNeverTakesTheOrdersPatternAndItsNorthIsLeftAlone) {
+TEST_F(MainScreenTest, RussiaNeverTakesTheOrdersPatternInEitherArea) {
     mainScreen();
     const Pixels start = screen();
-    const std::vector<bool> north = fillArea(start, {{510, 40}});
-    const std::vector<bool> south = fillArea(start, {{510, 250}});
-    for (int style : {int{paintOrder}, int{paintHighlight}, int{paintFree}, 7}) {
-        paintCounty(state, 17, style);
-        const Pixels p = screen();
-        int yellow = 0, northChanged = 0, interleave = 0;
-        for (int i = 0; i < screenWidth * screenHeight; ++i) {
-            if (south[i]) {
+    for (Point seed : regionSeeds(17)) {
+        const std::vector<bool> area = fillArea(start, {seed});
+        for (int style : {int{paintOrder}, int{paintHighlight}, int{paintFree}, 7}) {
+            paintCounty(state, 17, style);
+            const Pixels p = screen();
+            int yellow = 0, hatch = 0, interleave = 0;
+            for (int i = 0; i < screenWidth * screenHeight; ++i) {
+                if (!area[i]) continue;
                 yellow += p[i] == 14;
+                hatch += p[i] == 15;
                 interleave += p[i] == 12;
             }
-            if (north[i] && !south[i]) northChanged += p[i] != start[i];
-        }
-        EXPECT_EQ(yellow, 0) << style;
-        EXPECT_EQ(northChanged, 0) << style;
-        if (style != paintHighlight) {
-            EXPECT_GT(interleave, 0) << style;
+            EXPECT_EQ(yellow, 0) << seed.y << " " << style;
+            if (style == paintHighlight) {
+                EXPECT_GT(hatch, 0) << seed.y;
+            } else {
+                EXPECT_GT(interleave, 0) << seed.y << " " << style;
+                EXPECT_EQ(hatch, 0) << seed.y << " " << style;
+            }
         }
     }
 }

@@ -200,6 +200,13 @@ TEST_P(OptionsNewGame, ShowsTheNewCampaignAndNothingOfTheOld) {
     state.armyOnShips = o.aboard;
     state.fleetPosition = o.fleetPosition;
     drawCampaign();
+    // The old campaign's raids have stripped every loot dot of the map, in
+    // Russia's north as everywhere else.
+    toggleShip(state, state.fleetPosition);
+    for (int y = 0; y < 380; ++y)
+        for (int x = 0; x < 520; ++x)
+            if (getPixel(x, y) == 12 || getPixel(x, y) == 14) putPixel(x, y, 7);
+    toggleShip(state, state.fleetPosition);
     ASSERT_TRUE(runToEnd([&] { optionsMenu(state); }));
 
     EXPECT_EQ(state.money, 900);

@@ -4,6 +4,7 @@
 
 #include "actions/buying.h"
 #include "actions/movements.h"
+#include "actions/raid.h"
 #include "actions/transfer.h"
 #include "assets/title_intro.h"
 #include "campaign/main_screen.h"
@@ -165,10 +166,15 @@ void advanceCalendar(CampaignState& state) {
     if (state.month == 12) {
         state.month = 1;
         state.year = static_cast<uint16_t>(state.year + 1);
+        // The outer lands grow back their loot; an army standing on one of
+        // their shores must not be painted over.
+        const bool ashore = !state.armyOnShips && isForeignShore(state.armyCounty);
+        if (ashore) eraseRaidMarker(state);
         for (int region = 15; region <= 17; ++region) {
             paintCounty(state, region, paintHighlight);
             paintCounty(state, region, paintOrder);
         }
+        if (ashore) drawRaidMarker(state, state.raidMarkerX - 10, state.raidMarkerY - 10);
     } else {
         state.month = static_cast<uint8_t>(state.month + 1);
     }

@@ -1,7 +1,9 @@
 // The month: the date, the income, the main menu's "Pass" and the month's end.
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "actions/raid.h"
 #include "campaign/campaign.h"
 #include "campaign_fixture.h"
 #include "platform/random.h"
@@ -100,6 +102,35 @@ TEST_F(TurnLoop, DecemberLeadsToJanuaryAndRepaintsTheOuterRegions) {
     ASSERT_EQ(month.size(), 1u);
     EXPECT_EQ(month[0].text, "detsember");
     EXPECT_EQ(month[0].colour, 7);
+}
+
+// The year's repaint of the outer lands keeps an army standing on their
+// shores in sight, and the map under it grows back with the rest.
+TEST_F(TurnLoop, TheNewYearKeepsTheArmyOnAForeignShoreInSight) {
+    uint8_t savedMarker[20][20];
+    std::memcpy(savedMarker, raidMarkerImage, sizeof raidMarkerImage);
+    std::memset(raidMarkerImage, markerColour, sizeof raidMarkerImage);
+    for (uint8_t shore = 15; shore <= 17; ++shore) {
+        SCOPED_TRACE(int{shore});
+        start("");
+        for (int region = 15; region <= 17; ++region) paintCounty(state, region, paintFree);
+        state.month = 12;
+        advanceCalendar(state);
+        const std::vector<uint8_t> withoutArmy = screen();
+
+        start("");
+        for (int region = 15; region <= 17; ++region) paintCounty(state, region, paintFree);
+        state.armyCounty = shore;
+        state.armyOnShips = 0;
+        const Point& at = raidStartPos[shore];
+        drawRaidMarker(state, at.x + 20, at.y + 20);
+        state.month = 12;
+        advanceCalendar(state);
+        EXPECT_EQ(countColour(at.x + 20, at.y + 20, at.x + 39, at.y + 39, markerColour), 400);
+        eraseRaidMarker(state);
+        EXPECT_TRUE(screen() == withoutArmy) << "the map under the army differs";
+    }
+    std::memcpy(raidMarkerImage, savedMarker, sizeof raidMarkerImage);
 }
 
 TEST_F(TurnLoop, OtherMonthsLeaveTheOuterRegionsAlone) {

@@ -278,27 +278,66 @@ namespace {
 
 // The ship is drawn with XOR: over a coastline it would turn the outline into
 // another colour, and the next fill of that county would run out into the sea.
-TEST_F(MapTest, TheShipNeverLiesOverAnOutline) {
-    PictureBuffer ship;
+// The ship as drawn at sea positions, with the pixels it draws.
+struct Ship {
+    PictureBuffer image;
+    int width = 0, height = 0;
+    std::vector<bool> opaque;
+};
+
+Ship loadShip() {
+    Ship ship;
     uint16_t size = 0;
     int searchResult = 0;
     bool loaded = false;
-    loadPicture("laev", ship, size, searchResult, loaded);
-    ASSERT_TRUE(loaded);
-    const int width = ship[0] + ship[1] * 256 + 1, height = ship[2] + ship[3] * 256 + 1;
-    putImage(0, 0, ship.data(), CopyPut);
-    std::vector<bool> opaque(static_cast<size_t>(width * height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) opaque[static_cast<size_t>(y * width + x)] = getPixel(x, y) != 0;
+    loadPicture("laev", ship.image, size, searchResult, loaded);
+    if (!loaded) return ship;
+    ship.width = ship.image[0] + ship.image[1] * 256 + 1;
+    ship.height = ship.image[2] + ship.image[3] * 256 + 1;
+    PictureBuffer under(imageSize(0, 0, ship.width - 1, ship.height - 1));
+    getImage(0, 0, ship.width - 1, ship.height - 1, under.data());
+    putImage(0, 0, ship.image.data(), CopyPut);
+    ship.opaque.resize(static_cast<size_t>(ship.width * ship.height));
+    for (int y = 0; y < ship.height; ++y)
+        for (int x = 0; x < ship.width; ++x)
+            ship.opaque[static_cast<size_t>(y * ship.width + x)] = getPixel(x, y) != 0;
+    putImage(0, 0, under.data(), CopyPut);
+    return ship;
+}
+
+TEST_F(MapTest, TheShipNeverLiesOverAnOutline) {
+    const Ship ship = loadShip();
+    ASSERT_FALSE(ship.opaque.empty());
     for (int p = 1; p <= placeCount; ++p) {
         const Point pos = seaPositions[p];
         if (pos.x == 0) continue;
         int covered = 0;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                covered += opaque[static_cast<size_t>(y * width + x)] &&
+        for (int y = 0; y < ship.height; ++y)
+            for (int x = 0; x < ship.width; ++x)
+                covered += ship.opaque[static_cast<size_t>(y * ship.width + x)] &&
                            screen[at(pos.x + 17 + x, pos.y + 18 + y)] == outlineColour;
         EXPECT_EQ(covered, 0) << "outline pixels under the ship at sea position " << p;
+    }
+}
+
+// A window's fill stops at colour 5 and every fill of the map at 6: the ship
+// drawn over the sea must make neither, or it shows through the next window.
+TEST_F(MapTest, TheShipOverTheSeaMakesNoBorderColour) {
+    const Ship ship = loadShip();
+    ASSERT_FALSE(ship.opaque.empty());
+    for (int p = 1; p <= placeCount; ++p) {
+        const Point pos = seaPositions[p];
+        if (pos.x == 0) continue;
+        putImage(pos.x + 17, pos.y + 18, ship.image.data(), XORPut);
+        int borders = 0;
+        for (int y = 0; y < ship.height; ++y)
+            for (int x = 0; x < ship.width; ++x) {
+                const int c = getPixel(pos.x + 17 + x, pos.y + 18 + y);
+                borders +=
+                    ship.opaque[static_cast<size_t>(y * ship.width + x)] && (c == 5 || c == outlineColour);
+            }
+        putImage(pos.x + 17, pos.y + 18, ship.image.data(), XORPut);
+        EXPECT_EQ(borders, 0) << "sea position " << p;
     }
 }
 

@@ -27,8 +27,9 @@ void label(int y, const char* text) {
     drawText(labelX, y, labelColour, 1, LeftText, cp437(text));
 }
 
+// The counties' sums may pass 65535 in a long campaign: a report shows them whole.
 void figure(int x, int y, uint32_t value) {
-    drawText(x, y, figureColour, 1, RightText, intToText(clampCount(static_cast<int32_t>(value))));
+    drawText(x, y, figureColour, 1, RightText, std::to_string(value));
 }
 
 void realmReport(const CampaignState& state) {

@@ -57,12 +57,16 @@ TEST_F(Overview, RealmLeavesOutTheOrdersCounties) {
     EXPECT_EQ(figureAt(320, 340), "60000");
 }
 
-TEST_F(Overview, RealmSumsStopAtTheTop) {
+TEST_F(Overview, RealmSumsPastSixteenBitsAreShownWhole) {
     start(realm);
-    for (int c = 1; c <= countyCount; ++c) state.counties[c].soldiers = 60000;
+    for (int c = 1; c <= countyCount; ++c) {
+        state.counties[c].soldiers = 60000;
+        state.counties[c].catapults = 65535;
+    }
     paintMap();
     EXPECT_FALSE(runToEnd([&] { overviewMenu(state); }));
-    EXPECT_EQ(figureAt(250, 340), "65535");
+    EXPECT_EQ(figureAt(250, 340), "840000");
+    EXPECT_EQ(figureAt(250, 360), "917490");
 }
 
 TEST_F(Overview, OrderShowsItsOwnArmyOnly) {

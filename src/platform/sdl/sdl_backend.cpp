@@ -399,9 +399,10 @@ void SdlBackend::poll(PollKind kind, bool keyBufferEmpty) {
     if (happened) quietSince = t;
     if (happened || (kind == PollKind::keyboard && !keyBufferEmpty)) return;
     // A game waiting for input spins here. A millisecond's nap makes that
-    // wait cheap without being felt; once nothing has happened for a while,
-    // two halve the cost of the wake-ups that remain.
-    SDL_Delay(t - quietSince > 500000 ? 2 : 1);
+    // wait cheap without being felt; the longer nothing happens, the longer
+    // the naps, up to 5 ms: still well inside the clock's hundredth.
+    const uint64_t quiet = t - quietSince;
+    SDL_Delay(quiet > 2000000 ? 5 : quiet > 500000 ? 2 : 1);
 }
 
 void SdlBackend::tone(unsigned hertz) {

@@ -48,6 +48,33 @@ std::optional<std::vector<uint8_t>> readWhole(const std::optional<std::string>& 
     return bytes;
 }
 
+// The new file's bytes must be on the disk before its name replaces the old
+// file's; otherwise a power cut just after the rename can leave an empty file.
+bool writeDurably(const fs::path& path, const uint8_t* data, size_t length) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = true;
+    while (length > 0) {
+        const ssize_t written = ::write(fd, data, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            ok = false;
+            break;
+        }
+        data += written;
+        length -= static_cast<size_t>(written);
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    return ::close(fd) == 0 && ok;
+}
+
+void syncDirectory(const fs::path& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 }  // namespace
 
 std::optional<std::string> findDataFile(const std::string& name) {
@@ -69,36 +96,6 @@ std::optional<std::string> findSaveFile(const std::string& name) {
 std::optional<std::vector<uint8_t>> readSaveFile(const std::string& name) {
     return readWhole(findSaveFile(name));
 }
-
-namespace {
-
-// The new file's bytes must be on the disk before its name replaces the old
-// file's; otherwise a power cut just after the rename can leave an empty file.
-bool writeDurably(const fs::path& path, const uint8_t* data, size_t length) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = true;
-    while (ok && length > 0) {
-        const ssize_t written = ::write(fd, data, length);
-        if (written < 0 && errno == EINTR) continue;
-        ok = written > 0;
-        if (ok) {
-            data += written;
-            length -= static_cast<size_t>(written);
-        }
-    }
-    ok = ::fsync(fd) == 0 && ok;
-    return ::close(fd) == 0 && ok;
-}
-
-void syncDirectory(const fs::path& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-}  // namespace
 
 bool writeSaveFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     if (saveDirectory().empty() || name.find('/') != std::string::npos) return false;

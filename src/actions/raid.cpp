@@ -148,6 +148,14 @@ void eraseRaidMarker(const CampaignState& state) {
     putImage(state.raidMarkerX - 10, state.raidMarkerY - 10, raidBackground.data(), CopyPut);
 }
 
+void redrawRaidMarker(CampaignState& state) {
+    drawRaidMarker(state, state.raidMarkerX - 10, state.raidMarkerY - 10);
+}
+
+bool armyAshoreAbroad(const CampaignState& state) {
+    return !state.armyOnShips && isForeignShore(state.armyCounty);
+}
+
 void raid(CampaignState& state) {
     const uint8_t place = state.armyCounty;
     if (!hasRaidStart(place)) return;

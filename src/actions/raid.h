@@ -11,3 +11,8 @@ void raid(CampaignState& state);
 void drawRaidMarker(CampaignState& state, int x, int y);
 // Puts raidBackground back around the recorded centre.
 void eraseRaidMarker(const CampaignState& state);
+// Draws the marker again around its recorded centre.
+void redrawRaidMarker(CampaignState& state);
+// Outside a raid the marker stands for the army exactly while it is ashore on
+// a foreign shore.
+bool armyAshoreAbroad(const CampaignState& state);

@@ -168,13 +168,13 @@ void advanceCalendar(CampaignState& state) {
         state.year = static_cast<uint16_t>(state.year + 1);
         // The outer lands grow back their loot; an army standing on one of
         // their shores must not be painted over.
-        const bool ashore = !state.armyOnShips && isForeignShore(state.armyCounty);
+        const bool ashore = armyAshoreAbroad(state);
         if (ashore) eraseRaidMarker(state);
         for (int region = 15; region <= 17; ++region) {
             paintCounty(state, region, paintHighlight);
             paintCounty(state, region, paintOrder);
         }
-        if (ashore) drawRaidMarker(state, state.raidMarkerX - 10, state.raidMarkerY - 10);
+        if (ashore) redrawRaidMarker(state);
     } else {
         state.month = static_cast<uint8_t>(state.month + 1);
     }

@@ -154,18 +154,13 @@ bool confirmDialog() {
 
 void redrawCampaign(CampaignState& state, const CampaignState& old) {
     eraseArmyMarker(old);
-    if (!old.armyOnShips && isForeignShore(old.armyCounty)) eraseRaidMarker(old);
+    if (armyAshoreAbroad(old)) eraseRaidMarker(old);
     for (int r = 1; r <= regionCount; ++r) {
         paintCounty(state, r, paintHighlight);
         paintCounty(state, r, r <= countyCount ? state.counties[r].owner : uint8_t{paintOrder});
     }
-    if (state.armyOnShips == 0) {
-        if (isCounty(state.armyCounty)) {
-            redrawArmyMarker(state);
-        } else if (isForeignShore(state.armyCounty)) {
-            drawRaidMarker(state, state.raidMarkerX - 10, state.raidMarkerY - 10);
-        }
-    }
+    redrawArmyMarker(state);
+    if (armyAshoreAbroad(state)) redrawRaidMarker(state);
     toggleShip(state, old.fleetPosition);
     toggleShip(state, state.fleetPosition);
     showArmy(state);

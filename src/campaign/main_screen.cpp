@@ -24,7 +24,6 @@ constexpr int mapTop = 20;
 constexpr Point orderLandSeeds[2] = {{30, 370}, {230, 370}};  // regions 15, 16
 constexpr Point russiaSeed = {510, 250};
 constexpr Point russiaNorthSeed = {510, 40};
-constexpr Point saaremaaSecondSeed = {90, 130};
 constexpr Point waterSeeds[4] = {{120, 377}, {510, 300}, {345, 250}, {460, 140}};
 
 constexpr int panelCentre = 583;
@@ -107,6 +106,10 @@ void paintCounty(const CampaignState& state, int region, int style) {
     if (region <= countyCount) {
         const Point p = countyFillPoint[region];
         floodFill(p.x + mapLeft, p.y + mapTop, outlineColour);
+        for (const CountyIsland& island : countyIslands) {
+            if (island.county == region)
+                floodFill(island.at.x + mapLeft, island.at.y + mapTop, outlineColour);
+        }
     } else if (region == 15 || region == 16) {
         fillAt(orderLandSeeds[region - 15]);
     } else {
@@ -117,7 +120,6 @@ void paintCounty(const CampaignState& state, int region, int style) {
         // new or loaded campaign must not show an old one's plunder.
         fillAt(russiaNorthSeed);
     }
-    if (region == 1) fillAt(saaremaaSecondSeed);
     if (region <= countyCount && state.counties[region].hasFortress == 1) {
         const Point f = fortressMarkerPos[region];
         drawFortressMarker(f.x + mapLeft, f.y + mapTop);

@@ -70,6 +70,16 @@ const Point seaPositions[placeCount + 1] = {
     {0, 0}, {401, 122}, {0, 0},     {422, 150}, {176, 236}, {426, 174}, {441, 164}, {60, 300}, {170, 334},
 };
 
+const CountyIsland countyIslands[countyIslandCount] = {
+    {1, {70, 110}},   // Hiiumaa
+    {1, {99, 292}},   // Ruhnu
+    {2, {118, 103}},  // Vormsi
+    {2, {167, 242}},  // Kihnu
+    {3, {221, 18}},   // Naissaar
+    {3, {176, 58}},   // the Pakri islands
+    {3, {172, 59}},
+};
+
 const Point raidStartPos[placeCount + 1] = {
     {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},     {0, 0},     {474, 76},  {0, 0},    {0, 0},
     {0, 0}, {0, 0}, {0, 0}, {0, 0}, {244, 272}, {442, 310}, {476, 164}, {36, 314}, {202, 338},

@@ -80,7 +80,16 @@ extern const Point fortressMarkerPos[countyCount + 1];
 extern const Box countyHitBox[countyCount + 1];
 extern const Arrows countyArrows[countyCount + 1];
 extern const Point seaPositions[placeCount + 1];  // 1..17; (0, 0) where there is no coast
-extern const char* const monthNames[13];          // 1..12, UTF-8
+// The islands of a county that the fill from its fill point cannot reach, each
+// with a point inside it (map coordinates): every piece of a county changes
+// with its owner. The map generator fails when a piece of land has none.
+struct CountyIsland {
+    uint8_t county;
+    Point at;
+};
+constexpr int countyIslandCount = 7;
+extern const CountyIsland countyIslands[countyIslandCount];
+extern const char* const monthNames[13];  // 1..12, UTF-8
 // The month's name, or "?" for a month outside 1..12 (from a damaged save).
 const char* monthName(uint8_t month);
 // By place 1..17: where a raid starts (6, 13, 14) and where the army lands on

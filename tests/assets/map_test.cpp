@@ -1,9 +1,16 @@
 // The generated map, drawn by the campaign screen: every area that is
-// painted is closed and holds only its own seed, the counties hold their
-// markers and most of their boxes, the fleet's places lie on water, the
-// raids start on foreign land with loot to walk over, and the picture uses
-// the outline colour only for lines.
+// painted is closed and holds only its own seed, every piece of a county's
+// land changes with it, the counties hold their markers and most of their
+// boxes, the fleet's places lie on water, the raids start on foreign land with
+// loot to walk over, and the picture uses the outline colour only for lines.
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,6 +42,15 @@ size_t at(int x, int y) {
     return static_cast<size_t>(y * screenWidth + x);
 }
 
+// A county's fill point and the points of its islands, on the screen.
+std::vector<Point> countySeeds(int county) {
+    std::vector<Point> seeds = {screenPoint(countyFillPoint[county])};
+    for (const CountyIsland& island : countyIslands) {
+        if (island.county == county) seeds.push_back(screenPoint(island.at));
+    }
+    return seeds;
+}
+
 // Everything the campaign screen floods, grouped: seeds of one group may
 // share an area, seeds of different groups never.
 struct SeedGroup {
@@ -46,9 +62,7 @@ struct SeedGroup {
 std::vector<SeedGroup> seedGroups() {
     std::vector<SeedGroup> groups;
     for (int c = 1; c <= countyCount; ++c) {
-        SeedGroup g{std::string("county ") + countyNames[c], {screenPoint(countyFillPoint[c])}, true};
-        if (c == 1) g.seeds.push_back({90, 130});
-        groups.push_back(g);
+        groups.push_back({std::string("county ") + countyNames[c], countySeeds(c), true});
     }
     groups.push_back({"Order land 15", {{30, 370}}, true});
     groups.push_back({"Order land 16", {{230, 370}}, true});
@@ -83,8 +97,8 @@ protected:
         county.assign(countyCount + 1, {});
         anyCounty.assign(screen.size(), false);
         for (int c = 1; c <= countyCount; ++c) {
-            county[c] = fillArea(screen, screenPoint(countyFillPoint[c]));
-            if (c == 1) county[c] = orOf(county[c], fillArea(screen, {90, 130}));
+            county[c].assign(screen.size(), false);
+            for (Point seed : countySeeds(c)) county[c] = orOf(county[c], fillArea(screen, seed));
             anyCounty = orOf(anyCounty, county[c]);
         }
     }
@@ -114,7 +128,8 @@ protected:
 TEST_F(MapTest, EverySeedFillsAClosedAreaOfItsOwn) {
     const std::vector<SeedGroup> groups = seedGroups();
     for (size_t g = 0; g < groups.size(); ++g) {
-        for (Point s : groups[g].seeds) {
+        for (size_t k = 0; k < groups[g].seeds.size(); ++k) {
+            const Point s = groups[g].seeds[k];
             const std::string what =
                 groups[g].name + " seed " + std::to_string(s.x) + "," + std::to_string(s.y);
             ASSERT_NE(screen[at(s.x, s.y)], outlineColour) << what;
@@ -134,7 +149,8 @@ TEST_F(MapTest, EverySeedFillsAClosedAreaOfItsOwn) {
                 outside += x < mapLeft || x > mapRight || y < mapTop || y > mapBottom;
             }
             EXPECT_EQ(outside, 0) << what << " leaks out of the map frame";
-            EXPECT_GT(size, 150) << what;
+            // An island is small, but still land a player sees.
+            EXPECT_GT(size, k == 0 ? 150 : 8) << what;
         }
     }
 }
@@ -232,7 +248,8 @@ TEST_F(MapTest, RaidsStartOnForeignLandWithLootToWalkOver) {
 
 TEST_F(MapTest, ThePictureKeepsItsColoursToItsPurposes) {
     // The bare picture: no loot colours, the outline colour only in lines,
-    // and every pixel that no fill will reach is a lake with waves or an islet.
+    // and every pixel that no fill will reach is a lake with waves: no land
+    // is left that keeps its colour whoever holds it.
     clearDevice();
     PictureBuffer unused;
     loadSprite(mapLeft, mapTop, "eesti1.spr", unused, spriteDraw);
@@ -262,19 +279,112 @@ TEST_F(MapTest, ThePictureKeepsItsColoursToItsPurposes) {
         for (int x = mapLeft; x <= mapRight; ++x) {
             const size_t i = at(x, y);
             if (reached[i] || screen[i] == outlineColour) continue;
-            // Unreached: waves (colour 1 on the pattern's bits, 0 elsewhere)
-            // or an islet's own colour.
-            const uint8_t c = bare[i];
+            // Unreached: waves, colour 1 on the pattern's bits, 0 elsewhere.
             const bool wave = (waterPattern[y % 8] >> (7 - x % 8)) & 1;
-            const bool lake = c == (wave ? 1 : 0);
-            const bool islet = c != 0 && c != 1 && c != outlineColour && c != 12 && c != 14;
-            bad += !lake && !islet;
+            bad += bare[i] != (wave ? 1 : 0);
         }
     }
-    EXPECT_EQ(bad, 0) << "pixels no fill reaches that are neither lake nor islet";
+    EXPECT_EQ(bad, 0) << "pixels no fill reaches that are not lake";
+}
+
+// The generator's own record of which county every pixel of land belongs to,
+// islands included: whoever holds a county, all of it shows so, and nothing
+// else on the map changes with it.
+TEST_F(MapTest, EveryLandPixelOfACountyChangesWithIt) {
+    std::ifstream in(SIRVETU_COUNTY_LAND, std::ios::binary);
+    const std::vector<uint8_t> land{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    constexpr int width = mapRight - mapLeft + 1, height = mapBottom - mapTop + 1;
+    ASSERT_EQ(land.size(), static_cast<size_t>(width * height));
+    auto countyAt = [&](int x, int y) {
+        return land[static_cast<size_t>((y - mapTop) * width + x - mapLeft)];
+    };
+    for (const CountyIsland& island : countyIslands) {
+        const Point p = screenPoint(island.at);
+        EXPECT_EQ(countyAt(p.x, p.y), island.county) << "island at " << island.at.x << "," << island.at.y;
+    }
+
+    const struct {
+        int style, colour;
+        const uint8_t* pattern;  // nullptr: solid
+    } styles[] = {{paintOrder, 14, orderPattern}, {paintHighlight, 15, nullptr}, {paintFree, 10, nullptr}};
+    constexpr uint8_t hatch[8] = {0xFF, 0x88, 0x88, 0x88, 0xFF, 0x88, 0x88, 0x88};
+    for (int c = 1; c <= countyCount; ++c) {
+        for (const auto& s : styles) {
+            const Pixels before(framebuffer(), framebuffer() + screenWidth * screenHeight);
+            paintCounty(state, c, s.style);
+            const uint8_t* pattern = s.style == paintHighlight ? hatch : s.pattern;
+            int size = 0, unpainted = 0, strays = 0;
+            Point firstUnpainted{}, firstStray{};
+            for (int y = mapTop; y <= mapBottom; ++y) {
+                for (int x = mapLeft; x <= mapRight; ++x) {
+                    const uint8_t now = framebuffer()[at(x, y)];
+                    if (countyAt(x, y) == c) {
+                        ++size;
+                        const bool bit = pattern == nullptr || ((pattern[y % 8] >> (7 - x % 8)) & 1);
+                        if (now != (bit ? s.colour : 0) && unpainted++ == 0)
+                            firstUnpainted = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
+                    } else if (now != before[at(x, y)] && strays++ == 0) {
+                        firstStray = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
+                    }
+                }
+            }
+            const std::string what = std::string(countyNames[c]) + " in style " + std::to_string(s.style);
+            EXPECT_GT(size, 150) << what;
+            EXPECT_EQ(unpainted, 0) << what << ", first at " << firstUnpainted.x << "," << firstUnpainted.y;
+            EXPECT_EQ(strays, 0) << what << " changes other pixels, first at " << firstStray.x << ","
+                                 << firstStray.y;
+        }
+    }
 }
 
 namespace {
+
+// Art that leaves land no fill paints must not make a map: the generator
+// names the piece and fails, so the build stops before a player sees it.
+TEST(MapGenerator, RefusesLandThatNoFillPaints) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* what;
+        const char* line;         // of art/counties.txt
+        const char* replacement;  // the line as spoiled
+        const char* named;        // in the generator's message
+    } cases[] = {
+        // The islets between 5 and 12 km2 (Prangli, Abruka, Vilsandi) have no
+        // fill point of any county.
+        {"islets drawn without a fill point", "minisland 12", "minisland 5", "no fill of any region reaches"},
+        // Sakala's border running on beside the Liivimaa frontier leaves a
+        // sliver of Sakala that the outlines shut off from its fill point.
+        {"a sliver cut off by a border", " 331.3,292.4 329,294.5",
+         " 331.3,292.4 330.9,297.1 334.4,299.7 336.8,303 339.1,306.2 340.6,310.1 341.1,314 341,318",
+         "no fill of Sakala reaches"},
+    };
+    for (const auto& c : cases) {
+        const std::string dir = scratchDir("art");
+        fs::copy(fs::path(SIRVETU_SOURCE_DIR) / "art", dir, fs::copy_options::recursive);
+        const fs::path counties = fs::path(dir) / "counties.txt";
+        std::string text;
+        {
+            std::ifstream in(counties, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        const size_t at = text.find(c.line);
+        ASSERT_NE(at, std::string::npos) << c.what;
+        text.replace(at, std::string(c.line).size(), c.replacement);
+        std::ofstream(counties, std::ios::binary | std::ios::trunc) << text;
+
+        const std::string command = std::string(SIRVETU_MKDATA) + " --art " + dir + " --hershey " +
+                                    SIRVETU_HERSHEY_DIR + " --out " + scratchDir("out") + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string out;
+        std::array<char, 4096> buffer;
+        size_t n;
+        while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+        const int status = pclose(pipe);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.what << ": " << out;
+        EXPECT_NE(out.find(c.named), std::string::npos) << c.what << ": " << out;
+    }
+}
 
 // The ship is drawn with XOR: over a coastline it would turn the outline into
 // another colour, and the next fill of that county would run out into the sea.

@@ -33,7 +33,11 @@ std::vector<Point> regionSeeds(int region) {
     if (region >= 1 && region <= countyCount) {
         const Point p = countyFillPoint[region];
         std::vector<Point> seeds = {{static_cast<int16_t>(p.x + 20), static_cast<int16_t>(p.y + 20)}};
-        if (region == 1) seeds.push_back({90, 130});
+        for (const CountyIsland& island : countyIslands) {
+            if (island.county == region)
+                seeds.push_back(
+                    {static_cast<int16_t>(island.at.x + 20), static_cast<int16_t>(island.at.y + 20)});
+        }
         return seeds;
     }
     if (region == 15) return {{30, 370}};

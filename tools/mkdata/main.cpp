@@ -35,9 +35,11 @@ int main(int argc, char** argv) {
             args.hersheyDir = argv[i + 1];
         else if (std::strcmp(argv[i], "--out") == 0)
             args.outDir = argv[i + 1];
+        else if (std::strcmp(argv[i], "--county-land") == 0)
+            args.countyLandFile = argv[i + 1];
     }
     if (args.artDir.empty() || args.hersheyDir.empty() || args.outDir.empty()) {
-        std::fprintf(stderr, "usage: mkdata --art DIR --hershey DIR --out DIR\n");
+        std::fprintf(stderr, "usage: mkdata --art DIR --hershey DIR --out DIR [--county-land FILE]\n");
         return 2;
     }
     std::error_code ec;

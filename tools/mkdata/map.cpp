@@ -31,10 +31,11 @@ std::vector<uint8_t> encodeSprite(const MapPixels& pixels, int firstRow, int row
 }
 
 bool writeMap(const MkdataArgs& args, std::string& error) {
-    MapPixels pixels;
+    MapPixels pixels, countyLand;
     std::string notes;
-    if (!drawMap(args.artDir, pixels, notes, error)) return false;
+    if (!drawMap(args.artDir, pixels, countyLand, notes, error)) return false;
     if (!notes.empty()) std::fprintf(stderr, "mkdata: map: %s", notes.c_str());
+    if (!args.countyLandFile.empty() && !writeBytes(args.countyLandFile, countyLand, error)) return false;
     return writeBytes(args.outDir + "/EESTI1.SPR", encodeSprite(pixels, 0, 250), error) &&
            writeBytes(args.outDir + "/EESTI2.SPR", encodeSprite(pixels, 250, mapHeight - 250), error);
 }

@@ -57,7 +57,6 @@ struct MapArt {
     std::vector<std::vector<MapPoint>> bridges;  // land drawn over narrow water
     double borderWobble = 0;
     std::vector<std::string> foreignRegions;  // their borders with the counties are drawn heavier
-    int islandColour = 2;
     double minLakeKm2 = 10;
     std::vector<std::string> droppedLakes;
     double minIslandKm2 = 2;
@@ -70,8 +69,11 @@ bool readMapArt(const std::string& path, MapArt& art, std::string& error);
 using MapPixels = std::vector<uint8_t>;
 
 // Draws the map; `notes` collects what the self-check found. Fails when a
-// seed lies on the outline or its fill would reach another region's seed.
-bool drawMap(const std::string& artDir, MapPixels& pixels, std::string& notes, std::string& error);
+// seed lies on the outline, its fill would reach another region's seed, or a
+// piece of land is left that no fill reaches. `countyLand` gets, for every
+// pixel, the county 1..14 whose fills paint it, or 0.
+bool drawMap(const std::string& artDir, MapPixels& pixels, MapPixels& countyLand, std::string& notes,
+             std::string& error);
 
 // Inside the inner outline of the main screen's map frame (picture pixels).
 bool insideMapFrame(int x, int y);

@@ -1,7 +1,9 @@
 // Drawing the map. Every pixel first gets the area it belongs to (sea, a lake,
-// a county, the Order's land, Russia, a lone islet); the outline is then put
-// wherever two 4-neighbours belong to different areas, so every area is closed
-// by a 4-connected line and no flood fill can pass from one into the next.
+// a county, the Order's land, Russia); the outline is then put wherever two
+// 4-neighbours belong to different areas, so every area is closed by a
+// 4-connected line and no flood fill can pass from one into the next. Every
+// piece of land is painted with its region: an island that the fill from the
+// region's seed cannot reach has a seed of its own.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -437,10 +439,7 @@ void drawOutlines(const MapArt& art, const Regions& regions, Grid& grid, MapPixe
         for (int x = 0; x < mapWidth; ++x) {
             const int a = grid.at(x, y);
             if (a == outsideFrame) continue;
-            if (differs(a, x + 1, y) || differs(a, x, y + 1))
-                pixels[index(x, y)] = outline;
-            else if (a == isletArea)
-                pixels[index(x, y)] = static_cast<uint8_t>(art.islandColour);
+            if (differs(a, x + 1, y) || differs(a, x, y + 1)) pixels[index(x, y)] = outline;
         }
     }
     std::vector<uint8_t> foreign(regions.names.size(), 0);
@@ -502,10 +501,10 @@ std::vector<int> fillFromSeeds(const MapArt& art, const MapPixels& pixels, std::
     return fillOf;
 }
 
-// What no fill reaches must not stay bare: specks join the outline, scraps
-// of coast become islets, lakes carry the waves of the filled ones.
-void coverUnreached(const MapArt& art, const Grid& grid, const std::vector<int>& fillOf, MapPixels& pixels,
-                    std::string& notes) {
+// What no fill reaches must not stay bare: specks join the outline, lakes
+// carry the waves of the filled ones. Land that is left is a fault of the art
+// (checkLand).
+void coverUnreached(Grid& grid, const std::vector<int>& fillOf, MapPixels& pixels) {
     std::vector<int> comp;
     const int count = components(
         [&](int x, int y) {
@@ -517,36 +516,89 @@ void coverUnreached(const MapArt& art, const Grid& grid, const std::vector<int>&
     for (int c : comp) {
         if (c >= 0) ++size[static_cast<size_t>(c)];
     }
-    static const uint8_t waves[8] = {0x70, 0x88, 0x07, 0x00, 0x70, 0x88, 0x07, 0x00};
-    std::vector<uint8_t> reported(static_cast<size_t>(count), 0);
+    auto wave = [](size_t p) -> uint8_t {
+        static const uint8_t waves[8] = {0x70, 0x88, 0x07, 0x00, 0x70, 0x88, 0x07, 0x00};
+        const int sx = static_cast<int>(p) % mapWidth + screenLeft,
+                  sy = static_cast<int>(p) / mapWidth + screenTop;
+        return (waves[sy % 8] >> (7 - sx % 8)) & 1;
+    };
     for (size_t p = 0; p < pixels.size(); ++p) {
         const int c = comp[p];
         if (c < 0) continue;
-        const int x = static_cast<int>(p) % mapWidth, y = static_cast<int>(p) / mapWidth;
-        const bool land = isLand(grid.area[p]);
-        if (size[static_cast<size_t>(c)] <= 4) {
+        if (size[static_cast<size_t>(c)] <= 4)
             pixels[p] = outline;
-        } else if (land && size[static_cast<size_t>(c)] <= 60) {
-            pixels[p] = static_cast<uint8_t>(art.islandColour);
-        } else if (!land) {
-            const int sx = x + screenLeft, sy = y + screenTop;
-            if ((waves[sy % 8] >> (7 - sx % 8)) & 1) pixels[p] = 1;
-        } else if (!reported[static_cast<size_t>(c)]) {
-            note(notes, "no fill reaches %d pixels of land about (%d, %d)\n", size[static_cast<size_t>(c)], x,
-                 y);
-            reported[static_cast<size_t>(c)] = 1;
-        }
+        else if (!isLand(grid.area[p]))
+            pixels[p] = wave(p);
     }
     // The pixel in the middle of a solid 3 x 3 clot of outline is shut in
-    // anyway: it takes the islets' colour, so no blot of outline remains.
+    // anyway, too small to be land: it shows as water, so no blot of outline
+    // remains and no speck of land stays unpainted.
     for (int y = 1; y + 1 < mapHeight; ++y) {
         for (int x = 1; x + 1 < mapWidth; ++x) {
             bool solid = true;
             for (int dy = -1; dy <= 1 && solid; ++dy) {
                 for (int dx = -1; dx <= 1 && solid; ++dx) solid = pixels[index(x + dx, y + dy)] == outline;
             }
-            if (solid) pixels[index(x, y)] = static_cast<uint8_t>(art.islandColour);
+            if (!solid) continue;
+            pixels[index(x, y)] = wave(index(x, y));
+            grid.at(x, y) = seaArea;
         }
+    }
+}
+
+// The counties' seeds are the game's own fill points: each county's fill
+// point must be a land seed of the art, and its islands join that region.
+// Gives the region name of every county 1..14.
+bool seedCounties(MapArt& art, std::vector<std::string>& countyRegion, std::string& error) {
+    countyRegion.assign(countyCount + 1, "");
+    for (int c = 1; c <= countyCount; ++c) {
+        const Point p = countyFillPoint[c];
+        for (const MapSeed& seed : art.seeds) {
+            if (seed.kind == SeedKind::land && seed.x == p.x && seed.y == p.y) countyRegion[c] = seed.region;
+        }
+        if (countyRegion[c].empty()) {
+            error = "no land seed of the art lies at the fill point (" + std::to_string(p.x) + ", " +
+                    std::to_string(p.y) + ") of " + countyNames[c];
+            return false;
+        }
+    }
+    for (const CountyIsland& island : countyIslands) {
+        if (island.county < 1 || island.county > countyCount) {
+            error = "an island of the game's table names no county";
+            return false;
+        }
+        art.seeds.push_back({countyRegion[island.county], SeedKind::land, island.at.x, island.at.y});
+    }
+    return true;
+}
+
+// Every pixel of land left in the picture is painted by a fill of its own
+// region; what is not is named, with its size and place, so that it can be
+// given a seed (an island of a county goes into the game's table).
+void checkLand(const MapArt& art, const Regions& regions, const Grid& grid, const std::vector<int>& fillOf,
+               const MapPixels& pixels, std::string& problems) {
+    std::vector<int> comp;
+    const int count = components(
+        [&](int x, int y) {
+            const size_t i = index(x, y);
+            if (!insideMapFrame(x, y) || pixels[i] == outline || !isLand(grid.area[i])) return false;
+            return fillOf[i] < 0 || !regions.has(grid.area[i]) ||
+                   art.seeds[static_cast<size_t>(fillOf[i])].region !=
+                       regions.names[static_cast<size_t>(grid.area[i])];
+        },
+        comp);
+    std::vector<int> size(static_cast<size_t>(count), 0), first(static_cast<size_t>(count), -1);
+    for (size_t p = 0; p < comp.size(); ++p) {
+        const int c = comp[p];
+        if (c < 0) continue;
+        if (size[static_cast<size_t>(c)]++ == 0) first[static_cast<size_t>(c)] = static_cast<int>(p);
+    }
+    for (int c = 0; c < count; ++c) {
+        const int p = first[static_cast<size_t>(c)];
+        const int area = grid.area[static_cast<size_t>(p)];
+        note(problems, "no fill of %s reaches %d pixels of its land at (%d, %d)\n",
+             regions.has(area) ? regions.names[static_cast<size_t>(area)].c_str() : "any region",
+             size[static_cast<size_t>(c)], p % mapWidth, p / mapWidth);
     }
 }
 
@@ -589,9 +641,12 @@ void clearAnchorages(const Art& ship, Grid& grid) {
     }
 }
 
-bool drawMap(const std::string& artDir, MapPixels& pixels, std::string& notes, std::string& error) {
+bool drawMap(const std::string& artDir, MapPixels& pixels, MapPixels& countyLand, std::string& notes,
+             std::string& error) {
     MapArt art;
     if (!readMapArt(artDir + "/counties.txt", art, error)) return false;
+    std::vector<std::string> countyRegion;
+    if (!seedCounties(art, countyRegion, error)) return false;
     std::vector<GeoBlock> coast, lakes, borders;
     if (!readGeoFile(artDir + "/geo/coast.txt", coast, error) ||
         !readGeoFile(artDir + "/geo/lakes.txt", lakes, error) ||
@@ -614,10 +669,18 @@ bool drawMap(const std::string& artDir, MapPixels& pixels, std::string& notes, s
     drawOutlines(art, regions, grid, pixels);
     std::string problems;
     const std::vector<int> fillOf = fillFromSeeds(art, pixels, problems);
-    coverUnreached(art, grid, fillOf, pixels, notes);
+    coverUnreached(grid, fillOf, pixels);
+    checkLand(art, regions, grid, fillOf, pixels, problems);
     if (!problems.empty()) {
         error = "the map would not paint right:\n" + problems;
         return false;
+    }
+    countyLand.assign(pixels.size(), 0);
+    for (int c = 1; c <= countyCount; ++c) {
+        const int area = regions.ids.at(countyRegion[static_cast<size_t>(c)]);
+        for (size_t p = 0; p < pixels.size(); ++p) {
+            if (grid.area[p] == area && pixels[p] != outline) countyLand[p] = static_cast<uint8_t>(c);
+        }
     }
     return true;
 }

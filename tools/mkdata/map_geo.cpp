@@ -115,11 +115,6 @@ bool readMapArt(const std::string& path, MapArt& art, std::string& error) {
             if (!(words >> art.stiffness)) return fail("stiffness needs a number");
         } else if (keyword == "wobble") {
             if (!(words >> art.borderWobble)) return fail("wobble needs a number");
-        } else if (keyword == "islandcolour") {
-            if (!(words >> art.islandColour) || art.islandColour < 1 || art.islandColour > 15 ||
-                art.islandColour == 6 || art.islandColour == 12 || art.islandColour == 14) {
-                return fail("islandcolour needs a colour other than 6, 12 and 14");
-            }
         } else if (keyword == "minlake") {
             if (!(words >> art.minLakeKm2)) return fail("minlake needs a number");
         } else if (keyword == "minisland") {

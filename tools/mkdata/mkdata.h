@@ -10,6 +10,7 @@ struct MkdataArgs {
     std::string artDir;
     std::string hersheyDir;
     std::string outDir;
+    std::string countyLandFile;  // for the tests: the county of every map pixel
 };
 
 // Each returns false with a message when a source is missing or malformed.

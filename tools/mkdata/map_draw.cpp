@@ -596,7 +596,7 @@ void checkLand(const MapArt& art, const Regions& regions, const Grid& grid, cons
     for (int c = 0; c < count; ++c) {
         const int p = first[static_cast<size_t>(c)];
         const int area = grid.area[static_cast<size_t>(p)];
-        note(problems, "no fill of %s reaches %d pixels of its land at (%d, %d)\n",
+        note(problems, "no fill of %s reaches %d pixels of land at (%d, %d)\n",
              regions.has(area) ? regions.names[static_cast<size_t>(area)].c_str() : "any region",
              size[static_cast<size_t>(c)], p % mapWidth, p / mapWidth);
     }

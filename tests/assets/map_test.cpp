@@ -349,8 +349,8 @@ TEST(MapGenerator, RefusesLandThatNoFillPaints) {
         const char* replacement;  // the line as spoiled
         const char* named;        // in the generator's message
     } cases[] = {
-        // The islets between 5 and 12 km2 (Prangli, Abruka, Vilsandi) have no
-        // fill point of any county.
+        // The islets between 5 and 12 km2 (Abruka, Piirissaar and another in
+        // Lake Peipus) have no fill point of any county.
         {"islets drawn without a fill point", "minisland 12", "minisland 5", "no fill of any region reaches"},
         // Sakala's border running on beside the Liivimaa frontier leaves a
         // sliver of Sakala that the outlines shut off from its fill point.

@@ -314,7 +314,7 @@ void raiseWalls(const MapArt& art, const Warp& warp, const std::vector<GeoBlock>
 
 // Areas of land between the walls take the region of the seed inside them;
 // walls and unseeded scraps go to the nearest region, and land that no
-// region reaches is an islet of its own.
+// region reaches is an islet of its own, which checkLand refuses.
 void assignRegions(const MapArt& art, Grid& grid, Regions& regions, std::string& notes) {
     for (const MapSeed& seed : art.seeds) {
         if (seed.kind == SeedKind::land && !regions.ids.count(seed.region)) {

@@ -105,6 +105,10 @@ void runMenu(uint16_t left, uint16_t right, uint16_t top, uint8_t count, MenuLay
     selection = std::clamp<uint8_t>(selection, 1, count);
     const PointerArea area{left, right, top, count};
     bool pressed = false;
+    // A right button still down from before the menu opened has acted where
+    // it was pressed (the siege's defence takes its orders back with it); it
+    // counts here once it has been up.
+    const uint32_t rightPressBefore = mouseRightPresses();
     for (;;) {
         const bool keepHighlight = menuSideClick || (adjustsQuantity(layout) && isLeftRight(key));
         if (!keepHighlight) drawMenuItem(selection, highlightColour, layout, menuItemText(items, selection));
@@ -119,7 +123,7 @@ void runMenu(uint16_t left, uint16_t right, uint16_t top, uint8_t count, MenuLay
             bool leftDown = false;
             bool rightDown = false;
             mouseRead(x, y, leftDown, rightDown);
-            if (rightDown) key = keyEsc;
+            if (rightDown && mouseRightPresses() != rightPressBefore) key = keyEsc;
             if (leftDown && !pressed) pressed = true;
             if (leftDown && area.contains(x, y)) highlightUnderPointer(area, y, layout, items, selection);
             if (!leftDown && pressed) {

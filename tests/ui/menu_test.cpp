@@ -221,6 +221,21 @@ TEST_F(MenuTest, HeldButtonBesideARowKeepsAskingForMore) {
     }
 }
 
+TEST_F(MenuTest, ARightButtonAlreadyDownIsIgnoredUntilLetGo) {
+    // The press ends one menu; still held, it does not end the next, and a
+    // press after the release does.
+    queueInput("press right\n");
+    EXPECT_EQ(runSlots(2).key, 27);
+    queueInput("wait 300\nrelease right\nkey Down\nkey Enter\n");
+    MenuRun run = runSlots(2);
+    EXPECT_EQ(run.key, 13);
+    EXPECT_EQ(run.selection, 3);
+    queueInput("press right\n");
+    run = runSlots(3);
+    EXPECT_EQ(run.key, 27);
+    EXPECT_EQ(run.selection, 3);
+}
+
 TEST_F(MenuTest, SideZonesOfTheQuantityDialogs) {
     // Transfer rows start at y 365, buying rows at 325; the last row has no sides.
     const struct {

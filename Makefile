@@ -7,15 +7,20 @@ ARGS       ?=
 FUZZ_SECONDS ?= 60
 
 PACKAGES      = cmake make g++ clang-format git pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev hershey-fonts-data
+TEST_PACKAGES = xvfb xdotool
 BENCH_PACKAGES = xvfb xauth xdotool openbox
 FUZZ_PACKAGES = clang libclang-rt-dev
 
-.PHONY: all deps build run test test-fast test-sanitize bench fuzz format clean
+.PHONY: all deps test-deps build run test test-fast test-sanitize bench fuzz format clean
 
 all: build
 
 deps:
 	@tools/install-deps.sh $(PACKAGES)
+
+# A virtual X server for the test of the real SDL build.
+test-deps:
+	@tools/install-deps.sh $(TEST_PACKAGES)
 
 build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -26,10 +31,10 @@ run: build
 
 test: test-fast test-sanitize
 
-test-fast: build
+test-fast: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test-sanitize: deps
+test-sanitize: deps test-deps
 	@cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSIRVETU_SANITIZE=ON -DSIRVETU_BENCH=OFF >/dev/null
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)

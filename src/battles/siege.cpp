@@ -65,6 +65,7 @@ struct Siege {
     uint8_t defence;
     bool over;
     bool autoMode;
+    uint32_t handOverPress;  // the right button's press count when autoMode began
 };
 
 const MenuDef& attackList() {
@@ -163,6 +164,13 @@ void orderGivesAttack(Siege& s, CampaignState& state) {
     }
 }
 
+// The press of the right button that hands the orders over, still held in
+// the computer's next round, is not one that takes them back.
+void handOver(Siege& s) {
+    s.autoMode = true;
+    s.handOverPress = mouseRightPresses();
+}
+
 void playerGivesAttack(Siege& s) {
     if (s.autoMode) {
         drawAttack(plain, s.attack);
@@ -177,7 +185,7 @@ void playerGivesAttack(Siege& s) {
         runMenu(190, 350, 180, attackCount, attackLayout, attackList(), key, s.attack);
         // Esc hands the siege to the computer from the next round; the order
         // under the highlight still stands for this one.
-        if (key == keyEsc) s.autoMode = true;
+        if (key == keyEsc) handOver(s);
         if (s.attack == siegeTowers && s.towers == 0) {
             showMessage(cp437("Piiramistornid on otsas !"));
             continue;
@@ -201,13 +209,13 @@ void playerGivesDefence(Siege& s, CampaignState& state) {
         bool leftDown = false;
         bool rightDown = false;
         mouseRead(x, y, leftDown, rightDown);
-        if (rightDown) s.autoMode = false;
+        if (rightDown && mouseRightPresses() != s.handOverPress) s.autoMode = false;
         if (keyPressed() && readKey() == keyEsc) s.autoMode = false;
     } else {
         for (;;) {
             uint8_t key = 0;
             runMenu(365, 450, 180, defenceCount, defenceLayout, defenceList(), key, s.defence);
-            if (key == keyEsc) s.autoMode = true;
+            if (key == keyEsc) handOver(s);
             if (s.defence == tarOrder && s.tar == 0) {
                 showMessage(cp437("Tõrv on otsas !"));
                 continue;

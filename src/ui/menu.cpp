@@ -7,6 +7,7 @@
 #include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
+#include "platform/timer.h"
 #include "ui/draw.h"
 #include "ui/pointer.h"
 
@@ -61,6 +62,31 @@ void highlightUnderPointer(const PointerArea& area, int y, MenuLayout layout, co
     mouseShow();
 }
 
+// A press beside the rows acts at once and, held, again after a keyboard's
+// delay and then at a keyboard's rate, by the clock: a pass of the menu takes
+// whatever time the machine gives it, which made a short click worth dozens.
+constexpr uint64_t sideRepeatDelay = 400;
+constexpr uint64_t sideRepeatInterval = 66;  // about 15 a second
+
+// The left press that last acted beside the rows, and when it acts again.
+// They outlive runMenu, since every step returns to the dialog.
+uint32_t sidePress = 0;
+uint64_t sideNextStep = 0;
+
+bool sideStepDue() {
+    const uint64_t now = elapsedMilliseconds();
+    if (mouseLeftPresses() != sidePress) {
+        sidePress = mouseLeftPresses();
+        sideNextStep = now + sideRepeatDelay;
+        return true;
+    }
+    if (now < sideNextStep) return false;
+    // A pass held up elsewhere does not make up the steps it missed.
+    sideNextStep += sideRepeatInterval;
+    if (sideNextStep <= now) sideNextStep = now + sideRepeatInterval;
+    return true;
+}
+
 bool endsPass(uint8_t key, MenuLayout layout) {
     if (key == keyEnter || key == scanCode::up || key == scanCode::down) return true;
     if (adjustsQuantity(layout) && isLeftRight(key)) return true;
@@ -105,6 +131,10 @@ void runMenu(uint16_t left, uint16_t right, uint16_t top, uint8_t count, MenuLay
     selection = std::clamp<uint8_t>(selection, 1, count);
     const PointerArea area{left, right, top, count};
     bool pressed = false;
+    // A right button still down from before the menu opened has acted where
+    // it was pressed (the siege's defence takes its orders back with it); it
+    // counts here once it has been up.
+    const uint32_t rightPressBefore = mouseRightPresses();
     for (;;) {
         const bool keepHighlight = menuSideClick || (adjustsQuantity(layout) && isLeftRight(key));
         if (!keepHighlight) drawMenuItem(selection, highlightColour, layout, menuItemText(items, selection));
@@ -119,7 +149,7 @@ void runMenu(uint16_t left, uint16_t right, uint16_t top, uint8_t count, MenuLay
             bool leftDown = false;
             bool rightDown = false;
             mouseRead(x, y, leftDown, rightDown);
-            if (rightDown) key = keyEsc;
+            if (rightDown && mouseRightPresses() != rightPressBefore) key = keyEsc;
             if (leftDown && !pressed) pressed = true;
             if (leftDown && area.contains(x, y)) highlightUnderPointer(area, y, layout, items, selection);
             if (!leftDown && pressed) {
@@ -131,8 +161,10 @@ void runMenu(uint16_t left, uint16_t right, uint16_t top, uint8_t count, MenuLay
             if (adjustsQuantity(layout) && leftDown && y >= top && y <= top + 20 * count - 22 &&
                 (x < 75 || x > 210)) {
                 highlightUnderPointer(area, y, layout, items, selection);
-                key = x < 75 ? scanCode::left : scanCode::right;
-                menuSideClick = true;
+                if (sideStepDue()) {
+                    key = x < 75 ? scanCode::left : scanCode::right;
+                    menuSideClick = true;
+                }
             }
         } while (!endsPass(key, layout));
 

@@ -8,8 +8,17 @@
 
 bool mousePresent = false;
 
+namespace {
+
+uint16_t buttonsSeen = 0;  // as the last mouseRead found them
+uint32_t leftPresses = 0;
+uint32_t rightPresses = 0;
+
+}  // namespace
+
 void mouseReset() {
     mousePresent = mouseDriverReset();
+    buttonsSeen = 0;
 }
 
 void mouseShow() {
@@ -30,6 +39,17 @@ void mouseRead(uint16_t& x, uint16_t& y, bool& left, bool& right) {
     mouseDriverRead(x, y, buttons);
     left = (buttons & 1) != 0;
     right = (buttons & 2) != 0;
+    if (left && !(buttonsSeen & 1)) ++leftPresses;
+    if (right && !(buttonsSeen & 2)) ++rightPresses;
+    buttonsSeen = static_cast<uint16_t>(buttons & 3);
+}
+
+uint32_t mouseLeftPresses() {
+    return leftPresses;
+}
+
+uint32_t mouseRightPresses() {
+    return rightPresses;
 }
 
 bool isPointerKey(uint8_t key) {

@@ -189,16 +189,17 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {3, 0, 0, 0, 3}},
         Purchase{"a click on Jätkamine closes", 0, {0, 0, 0, 0, 3}, "click 150 432\n", 0, {0, 0, 0, 0, 3}},
+        // Held for a second the button asks eleven times.
         Purchase{"a held press right of the soldiers buys until the money is gone",
                  50,
                  {0, 0, 0, 0, 3},
-                 "move 250 335\npress left\nwait 300\nrelease left\n" + leave,
+                 "move 250 335\npress left\nwait 1000\nrelease left\n" + leave,
                  0,
                  {10, 0, 0, 0, 3}},
         Purchase{"a held press left of the ships sells every ship",
                  0,
                  {0, 0, 0, 4, 3},
-                 "move 50 395\npress left\nwait 300\nrelease left\n" + leaveFrom(4),
+                 "move 50 395\npress left\nwait 1000\nrelease left\n" + leaveFrom(4),
                  600,
                  {0, 0, 0, 0, 3}}));
 

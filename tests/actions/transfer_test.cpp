@@ -140,22 +140,23 @@ INSTANTIATE_TEST_SUITE_P(
              {65535, 0, 0},
              {3, 0, 0}}));
 
-// x < 75 asks for Left, x > 210 for Right, on every pass while the button is down.
+// x < 75 asks for Left, x > 210 for Right: once at the press and, held for a
+// second, eleven times.
 INSTANTIATE_TEST_SUITE_P(
     SideClicks, TransferMoves,
     ::testing::Values(
         Move{"a held press left of the list empties the army's row and stops at 0",
              {2, 0, 0},
-             {40, 0, 0},
-             "move 50 370\npress left\nwait 300\nrelease left\n" + leave,
-             {42, 0, 0},
+             {5, 0, 0},
+             "move 50 370\npress left\nwait 1000\nrelease left\n" + leave,
+             {7, 0, 0},
              {0, 0, 0}},
         Move{"a held press right of the list on the second row takes every catapult",
-             {0, 30, 1},
+             {0, 3, 1},
              {0, 2, 1},
-             "move 250 390\npress left\nwait 300\nrelease left\nkey Down\nkey Down\nkey Enter\n",
+             "move 250 390\npress left\nwait 1000\nrelease left\nkey Down\nkey Down\nkey Enter\n",
              {0, 0, 1},
-             {0, 32, 1}},
+             {0, 5, 1}},
         Move{"a short click moves one",
              {0, 0, 3},
              {0, 0, 0},
@@ -170,17 +171,6 @@ INSTANTIATE_TEST_SUITE_P(
                  leave,
              {6, 6, 6},
              {6, 6, 6}}));
-
-TEST_F(TransferTroops, HeldSideClickMovesOneUnitPerPass) {
-    // Stopped long before either side runs dry: the held button keeps moving units.
-    start("move 250 370\npress left\nwait 40\nrelease left\n" + leave);
-    paintMap();
-    put({1000, 0, 0}, {0, 0, 0});
-    ASSERT_TRUE(runToEnd([&] { transferTroops(state); }));
-    EXPECT_GT(state.armySoldiers, 1);
-    EXPECT_LT(state.armySoldiers, 1000);
-    EXPECT_EQ(state.armySoldiers + state.counties[state.armyCounty].soldiers, 1000);
-}
 
 TEST_F(TransferTroops, NothingIsWrittenBeforeTheWindowCloses) {
     start("key Right 4\nkey Down\nkey Left 2\n");

@@ -447,6 +447,31 @@ INSTANTIATE_TEST_SUITE_P(
                                "move 600 450\npress right\nrelease right\npress right\nrelease right\n"},
                       Handover{"right button, Esc", "move 600 450\npress right\nrelease right\nkey Esc\n"}));
 
+// A press of the right button acts once, however long it is held: the next
+// round, or the next order list, does not take it as a second press.
+TEST_F(Siege, RightButtonHeldIntoTheNextListTakesTheOrdersBackForGood) {
+    // Esc hands round 2 and on to the computer; the press is seen in round 3
+    // and takes the orders back; round 4's list opens with it still held,
+    // and then the player surrenders.
+    start("key Esc\nmove 600 450\npress right\nwait 300\nrelease right\n" + clickDefence(5));
+    prepare(orderAttacks, 1000, 1000, 5, 5);
+    force(repeatDraws({0}, 40));
+    ASSERT_TRUE(run(orderAttacks)) << "the surrender was never asked for";
+    EXPECT_EQ(figure(timeAt), "4");
+    EXPECT_EQ(itemColours("Alistumine").back(), 4);
+    EXPECT_EQ(state.battleResult, 1);
+}
+
+TEST_F(Siege, RightButtonHeldIntoTheComputersRoundLeavesItTheOrders) {
+    // The press ends round 1's list and is still down when the computer
+    // answers round 2: the computer goes on to the end of the siege.
+    start("move 600 450\npress right\nwait 300\nrelease right\nwait 100000000\n");
+    prepare(orderAttacks, 300, 300, 5, 5);
+    ASSERT_TRUE(run(orderAttacks)) << "the orders came back to the player";
+    EXPECT_GT(std::stoi(figure(timeAt)), 3);
+    for (int c : itemColours("Alistumine")) EXPECT_NE(c, 4);
+}
+
 // Long sieges left to the computer from the first round, over a few seeds so
 // that hundreds of its orders are seen.
 TEST_F(Siege, AttackingInAutoModeNeverGivesUpAndBringsNoRelief) {

@@ -1,8 +1,12 @@
 // Thousands of months of random play: every menu, action, battle and
 // withdrawal gets random keys and clicks, and the campaign must stay whole.
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "assets/title_intro.h"
 #include "campaign/campaign.h"
@@ -26,9 +30,6 @@ std::string brokenInvariant(const CampaignState& s) {
         if (k.owner > 1) why << "county " << c << " owner " << int(k.owner) << "; ";
         if (k.hasFortress > 1) why << "county " << c << " fortress flag " << int(k.hasFortress) << "; ";
         held += k.owner == ownerOrder;
-        // A count that went below zero would show up near the top of 16 bits.
-        for (uint16_t n : {k.soldiers, k.catapults, k.siegeTowers})
-            if (n > 60000) why << "county " << c << " count " << n << "; ";
     }
     if (s.orderConquered != held)
         why << "orderConquered " << int(s.orderConquered) << " but " << held << " held; ";
@@ -41,11 +42,45 @@ std::string brokenInvariant(const CampaignState& s) {
     if (s.month < 1 || s.month > 12) why << "month " << int(s.month) << "; ";
     if (s.voyageCount > 3) why << "voyageCount " << int(s.voyageCount) << "; ";
     if (s.money < 0) why << "money " << s.money << "; ";
-    for (uint16_t n : {s.armySoldiers, s.armyCatapults, s.armySiegeTowers, s.ships, s.orderSoldiers,
-                       s.orderCatapults, s.orderSiegeTowers})
-        if (n > 60000) why << "count " << n << "; ";
     return why.str();
 }
+
+// Every count of men, machines and ships in the state, named.
+std::vector<std::pair<std::string, uint16_t>> countsOf(const CampaignState& s) {
+    std::vector<std::pair<std::string, uint16_t>> counts = {
+        {"armySoldiers", s.armySoldiers},        {"armyCatapults", s.armyCatapults},
+        {"armySiegeTowers", s.armySiegeTowers},  {"ships", s.ships},
+        {"orderSoldiers", s.orderSoldiers},      {"orderCatapults", s.orderCatapults},
+        {"orderSiegeTowers", s.orderSiegeTowers}};
+    for (int c = 1; c <= countyCount; ++c) {
+        const std::string county = "county " + std::to_string(c) + " ";
+        counts.push_back({county + "soldiers", s.counties[c].soldiers});
+        counts.push_back({county + "catapults", s.counties[c].catapults});
+        counts.push_back({county + "siegeTowers", s.counties[c].siegeTowers});
+    }
+    return counts;
+}
+
+// A count that went below zero would land just under the top of 16 bits. A
+// lost liberation hands the army the county's levy again (kept on purpose),
+// so counts may honestly climb up there, but a county's levy at a time: only
+// a fall through zero leaps there from near nothing between two inputs.
+class WrapWatch {
+public:
+    void look(const CampaignState& s) {
+        const auto now = countsOf(s);
+        for (size_t i = 0; i < now.size() && i < last_.size(); ++i)
+            if (last_[i].second < 1024 && now[i].second > 65536 - 1024 && found_.empty())
+                found_ = now[i].first + " " + std::to_string(now[i].second) + " from " +
+                         std::to_string(last_[i].second);
+        last_ = now;
+    }
+    const std::string& found() const { return found_; }
+
+private:
+    std::vector<std::pair<std::string, uint16_t>> last_;
+    std::string found_;
+};
 
 // Random input, leaning towards getting out of whatever is open once a month
 // has gone on for long, and towards "no" in the yes/no question so that the
@@ -54,13 +89,20 @@ class RandomPlayer {
 public:
     explicit RandomPlayer(uint32_t seed) : rng_(seed) {}
 
-    void newMonth() { events_ = 0; }
+    // The army's size as the month goes on.
+    void newMonth(uint16_t army) {
+        events_ = 0;
+        army_ = army;
+    }
+    void seeArmy(uint16_t army) { army_ = std::max(army_, army); }
     int eventsThisMonth() const { return events_; }
 
     std::string next() {
-        // A raid with a large army walks for thousands of steps; a month
-        // that takes far more than that has hung, and ending the input says so.
-        if (++events_ > 200000) return "";
+        // A raid walks until the party is home or every man is lost, at most
+        // one man a step, and random input takes several events a step; a
+        // month that takes far more than that has hung, and ending the input
+        // says so.
+        if (++events_ > 200000 + 20 * int{army_}) return "";
         const auto& log = textLog();
         const bool asking =
             !log.empty() && (log.back().text == cp437("Jah") || log.back().text == cp437("Ei"));
@@ -110,6 +152,7 @@ private:
 
     std::mt19937 rng_;
     int events_ = 0;
+    uint16_t army_ = 0;
 };
 
 int soakMonths() {
@@ -120,11 +163,16 @@ int soakMonths() {
 TEST(Soak, RandomPlayKeepsTheCampaignWhole) {
     startHeadless("", 1205);
     RandomPlayer player(1205);
-    headlessSetRefill([&] { return player.next(); });
+    CampaignState state{};
+    WrapWatch wraps;
+    headlessSetRefill([&] {
+        wraps.look(state);
+        player.seeArmy(state.armySoldiers);
+        return player.next();
+    });
     mouseReset();
     introScreen();
     mainScreen();
-    CampaignState state{};
     startCampaignScreen(state);
 
     const int months = soakMonths();
@@ -132,7 +180,7 @@ TEST(Soak, RandomPlayKeepsTheCampaignWhole) {
     int attacksSeen = 0;
     int lateMonths = 0, allHeld = 0, aboard = 0;
     for (int m = 1; m <= months; ++m) {
-        player.newMonth();
+        player.newMonth(state.armySoldiers);
         clearTrace();
         const uint8_t heldBefore = state.orderConquered;
         try {
@@ -158,6 +206,7 @@ TEST(Soak, RandomPlayKeepsTheCampaignWhole) {
         allHeld += state.orderConquered == countyCount;
         aboard += state.armyOnShips;
         const std::string why = brokenInvariant(state);
+        ASSERT_EQ(wraps.found(), "") << "by month " << m;
         ASSERT_EQ(why, "") << "after month " << m << " (" << state.year << "/" << int(state.month) << ")";
 
         if (state.quitRequested) {

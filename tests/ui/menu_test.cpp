@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include "platform/input.h"
 #include "toolkit_fixture.h"
@@ -205,12 +206,15 @@ TEST_F(MenuTest, PressOutsideThenReleaseOnTheItemsChooses) {
     EXPECT_EQ(run.selection, 4);
 }
 
-TEST_F(MenuTest, HeldButtonBesideARowKeepsAskingForMore) {
-    // Row 2 of the transfer dialog covers y 385..403; x below 75 is Left.
-    queueInput("move 50 390\npress left\nwait 500\n");
-    for (int call = 0; call < 3; ++call) {
+TEST_F(MenuTest, HeldButtonBesideARowStepsLikeAHeldKey) {
+    // Row 2 of the transfer dialog covers y 385..403; x below 75 is Left. The
+    // press steps at once, the held button 400 ms later and then every 66 ms.
+    queueInput("move 50 390\npress left\nwait 450\n");
+    std::vector<uint64_t> returned;
+    for (int call = 0; call < 4; ++call) {
         clearTrace();
         const MenuRun run = runTransfer(call == 0 ? 1 : 2, call == 0 ? 0 : 75);
+        returned.push_back(virtualMs());
         EXPECT_EQ(run.key, 75) << call;
         EXPECT_EQ(run.selection, 2) << call;
         EXPECT_TRUE(menuSideClick) << call;
@@ -219,6 +223,37 @@ TEST_F(MenuTest, HeldButtonBesideARowKeepsAskingForMore) {
         EXPECT_EQ(drawnIn(14), call == 0 ? "Sõdurid;Kiviheitemasinad;" : "") << call;
         EXPECT_EQ(drawnIn(1), call == 0 ? "Sõdurid;" : "") << call;
     }
+    EXPECT_NEAR(static_cast<double>(returned[1] - returned[0]), 400, 2);
+    EXPECT_NEAR(static_cast<double>(returned[2] - returned[1]), 66, 2);
+    EXPECT_NEAR(static_cast<double>(returned[3] - returned[2]), 66, 2);
+
+    // Let go and pressed again, the button steps at once, on whichever side,
+    // and waits the whole delay again.
+    queueInput("release left\nwait 30\nmove 300 370\npress left\nwait 450\n");
+    const uint64_t let = virtualMs();
+    MenuRun run = runTransfer(2, 75);
+    const uint64_t pressed = virtualMs();
+    EXPECT_EQ(run.key, 77);
+    EXPECT_EQ(run.selection, 1);
+    EXPECT_LT(pressed - let, 100u);
+    run = runTransfer(run.selection, run.key);
+    EXPECT_EQ(run.key, 77);
+    EXPECT_NEAR(static_cast<double>(virtualMs() - pressed), 400, 2);
+}
+
+TEST_F(MenuTest, ARightButtonAlreadyDownIsIgnoredUntilLetGo) {
+    // The press ends one menu; still held, it does not end the next, and a
+    // press after the release does.
+    queueInput("press right\n");
+    EXPECT_EQ(runSlots(2).key, 27);
+    queueInput("wait 300\nrelease right\nkey Down\nkey Enter\n");
+    MenuRun run = runSlots(2);
+    EXPECT_EQ(run.key, 13);
+    EXPECT_EQ(run.selection, 3);
+    queueInput("press right\n");
+    run = runSlots(3);
+    EXPECT_EQ(run.key, 27);
+    EXPECT_EQ(run.selection, 3);
 }
 
 TEST_F(MenuTest, SideZonesOfTheQuantityDialogs) {

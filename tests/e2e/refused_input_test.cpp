@@ -87,12 +87,12 @@ TEST(RefusedInput, ScriptLinesAreCheckedBeforeAnythingIsPlayed) {
     const std::string shots = dir + "/shots";
     fs::create_directories(shots);
     struct Case {
-        const char* script;
+        std::string script;
         const char* says;
     } cases[] = {
         {"key Space\nkey Down 1e3\n", ":2: bad repeat count"},
         {"shot first.png\nshot ../escaped.png\n", ":2:"},
-        {"state " SIRVETU_BINARY_DIR "/scratch/escaped.json\n", ":1:"},
+        {"state " + dir + "/escaped.json\n", ":1:"},
     };
     for (const auto& c : cases) {
         const ProgramRun run = runChild({"--headless", "--script", writeScript(dir, c.script), "--shots",
@@ -101,8 +101,10 @@ TEST(RefusedInput, ScriptLinesAreCheckedBeforeAnythingIsPlayed) {
         EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
         EXPECT_TRUE(fs::is_empty(shots)) << c.script << ": played before the error was found";
     }
+    // Climbing from the shots folder, or from where the program runs.
     EXPECT_FALSE(fs::exists(dir + "/escaped.png"));
-    EXPECT_FALSE(fs::exists(SIRVETU_BINARY_DIR "/scratch/escaped.json"));
+    EXPECT_FALSE(fs::exists(fs::current_path().parent_path() / "escaped.png"));
+    EXPECT_FALSE(fs::exists(dir + "/escaped.json"));
 }
 
 TEST(RefusedInput, AShotThatCannotBeWrittenFailsTheRun) {

@@ -34,9 +34,10 @@ enum class Command {
 struct ScriptEvent {
     Command command;
     int line;
-    int a = 0, b = 0, c = 0;  // key code, or x, y, colour, or button bits, or milliseconds
+    int a = 0, b = 0, c = 0;  // key code, or x, y, colour, or button bits, or milliseconds;
+                              // text: b counts the characters typed
     std::string name;         // file of shot and state, characters of text
-    int repeat = 1;           // key: presses still to come; text: characters already typed
+    int repeat = 1;           // key: presses still to come
 };
 
 bool isInput(Command c) {
@@ -142,9 +143,8 @@ private:
         bool last = true;
         if (e.command == Command::text) {
             one.command = Command::key;
-            one.a = static_cast<unsigned char>(e.name[static_cast<size_t>(e.repeat - 1)]);
-            last = static_cast<size_t>(e.repeat) >= e.name.size();
-            ++e.repeat;
+            one.a = static_cast<unsigned char>(e.name[static_cast<size_t>(e.b)]);
+            last = static_cast<size_t>(++e.b) >= e.name.size();
         } else if (e.command == Command::key || e.command == Command::extendedKey ||
                    e.command == Command::screenshotKey) {
             last = --e.repeat <= 0;

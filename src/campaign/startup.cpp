@@ -86,6 +86,11 @@ int runProgram(const std::vector<std::string>& args) {
     }
     configurePaths(commandLine.options);
 
+    // A mistyped --data would otherwise show only as fifteen missing files.
+    if (const std::string problem = folderProblem("data folder", commandLine.options.dataDir);
+        !problem.empty())
+        writeErrorLine("sirvetu: " + problem);
+
     // Every file is looked for before deciding, and nothing opens a window
     // until all fifteen are there.
     bool missing = false;

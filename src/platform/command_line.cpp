@@ -2,10 +2,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -39,7 +40,49 @@ bool parseNumber(const std::string& text, long low, long high, long& value) {
     return *end == '\0' && value >= low && value <= high;
 }
 
+// Scripts are a few kilobytes; a device or a runaway file is not read until
+// memory runs out.
+constexpr size_t scriptByteLimit = size_t{4} << 20;
+
+bool readScript(const std::string& path, std::string& text, std::string& error) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        error = "--script " + path + " is a folder, not a file";
+        return false;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, n);
+        if (text.size() > scriptByteLimit) {
+            std::fclose(file);
+            error = path + " is longer than the 4 MB a script may have";
+            return false;
+        }
+    }
+    const int failure = std::ferror(file) ? errno : 0;
+    std::fclose(file);
+    if (failure) {
+        error = "cannot read " + path + ": " + std::strerror(failure);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+std::string folderProblem(const std::string& what, const std::string& dir) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(dir, ec);
+    if (fs::is_directory(status)) return "";
+    if (fs::exists(status)) return "the " + what + " " + dir + " is not a folder";
+    return "there is no " + what + " " + dir;
+}
 
 std::string programVersion() {
     return "sirvetu " SIRVETU_VERSION;
@@ -115,12 +158,7 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& result,
         return false;
     }
     if (!result.scriptPath.empty()) {
-        std::ifstream in(result.scriptPath, std::ios::binary);
-        if (!in) {
-            error = "cannot read " + result.scriptPath;
-            return false;
-        }
-        result.options.script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!readScript(result.scriptPath, result.options.script, error)) return false;
         result.options.scriptName = result.scriptPath;
     }
     if (result.options.dataDir.empty()) result.options.dataDir = defaultDataDir();

@@ -1,4 +1,5 @@
 // The month: the date, the income, the main menu's "Pass" and the month's end.
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -62,10 +63,11 @@ TEST_F(TurnLoop, PassEndsTheMonthAndShowsTheNext) {
 }
 
 TEST_F(TurnLoop, StateCommandReportsTheRunningCampaign) {
-    const std::string dir = scratchDir("turn_loop_state");
-    start("state " + dir + "/first.json\n");
+    const std::string path = SIRVETU_BINARY_DIR "/test-shots/turn_loop_first.json";
+    std::remove(path.c_str());
+    start("state turn_loop_first.json\n");
     EXPECT_FALSE(runToEnd([&] { playCampaign(state); }));
-    std::ifstream in(dir + "/first.json");
+    std::ifstream in(path);
     ASSERT_TRUE(in) << "no state written";
     std::stringstream text;
     text << in.rdbuf();

@@ -3,6 +3,7 @@
 #include "platform/headless/headless.h"
 
 #include <png.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -145,14 +146,97 @@ TEST_F(Headless, ScriptErrorsNameTheLine) {
         {"\n\nfly 1 2\n", ":3:"},
         {"expect-pixel 1 2 16\n", ":1:"},
         {"wait soon\n", ":1:"},
+        {"wait 5.5\n", ":1:"},
+        // A repeat count is a whole number 1..10000 and the last word.
+        {"key Down 1e3\n", ":1:"},
+        {"key a 5x\n", ":1:"},
+        {"key a 0\n", ":1:"},
+        {"key a 10001\n", ":1:"},
+        {"key a 2 3\n", ":1:"},
+        // Files are named inside the shots folder, never beside or above it.
+        {"key a\nshot ../x.png\n", ":2:"},
+        {"shot a/b.png\n", ":1:"},
+        {"state /abs/x.json\n", ":1:"},
+        {"state ..\n", ":1:"},
+        {"shot .\n", ":1:"},
     };
     for (const auto& c : cases) {
         std::string error;
         EXPECT_FALSE(headlessQueueScript(c.script, "s", error)) << c.script;
-        EXPECT_NE(error.find(c.where), std::string::npos) << error;
+        EXPECT_NE(error.find(c.where), std::string::npos) << c.script << ": " << error;
     }
     std::string error;
-    EXPECT_TRUE(headlessQueueScript("# a comment\n\nkey a # and another\n", "s", error)) << error;
+    EXPECT_TRUE(
+        headlessQueueScript("# a comment\n\nkey a # and another\n  text\ntext\nshot a..b.png\n", "s", error))
+        << error;
+}
+
+TEST_F(Headless, AScriptWithAnErrorQueuesNothing) {
+    startHeadless("");
+    std::string error;
+    EXPECT_FALSE(headlessQueueScript("key a\nkey b 1e3\n", "s", error));
+    queueScript("key c\n");
+    EXPECT_EQ(readKey(), 'c');
+    EXPECT_THROW(readKey(), ProgramExit);
+}
+
+// The keys of a repeat count and of a text come one by one, each at the poll
+// at which the same keys on lines of their own would come, and the line is
+// carried out with its last key.
+TEST_F(Headless, RepeatsAndTextsAreHandedOverAsSeparateLinesWouldBe) {
+    struct Arrival {
+        uint64_t ms;
+        int key;
+        int line;
+    };
+    auto play = [](const std::string& script) {
+        startHeadless(script, 1, false);
+        std::vector<Arrival> arrivals;
+        try {
+            // A game that reads on every third look at the keyboard.
+            for (int poll = 1; poll < 1000; ++poll) {
+                if (keyPressed() && poll % 3 == 0) {
+                    const int key = readKey();
+                    arrivals.push_back({virtualMs(), key, headlessUnfinishedLine()});
+                }
+            }
+        } catch (const ProgramExit&) {
+        }
+        stopHeadless();
+        return arrivals;
+    };
+    const auto packed = play("key a 3\ntext bc\nkey Up 2\n");
+    const auto apart = play("key a\nkey a\nkey a\nkey b\nkey c\nkey Up\nkey Up\n");
+    ASSERT_EQ(packed.size(), 9u);
+    ASSERT_EQ(apart.size(), packed.size());
+    const int keys[] = {'a', 'a', 'a', 'b', 'c', 0, 72, 0, 72};
+    // Line still to be carried out once each key has been read.
+    const int lines[] = {1, 1, 2, 2, 3, 3, 3, 0, 0};
+    for (size_t i = 0; i < packed.size(); ++i) {
+        EXPECT_EQ(packed[i].ms, apart[i].ms) << "key " << i;
+        EXPECT_EQ(packed[i].key, keys[i]) << "key " << i;
+        EXPECT_EQ(apart[i].key, keys[i]) << "key " << i;
+        EXPECT_EQ(packed[i].line, lines[i]) << "key " << i;
+    }
+}
+
+// 45 KB of "key Down 10000" is 45 million key presses: queued as they stand,
+// not as 3 GB of single events.
+TEST_F(Headless, ALongScriptIsNotExpandedBeforePlay) {
+    startHeadless("", 1, false);
+    std::string script;
+    for (int i = 0; i < 4500; ++i) script += "key Down 10000\n";
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    queueScript(script);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024) << "kilobytes";
+    for (int i = 0; i < 20001; ++i) {
+        ASSERT_EQ(readKey(), 0);
+        ASSERT_EQ(readKey(), 80);
+    }
+    EXPECT_EQ(headlessUnfinishedLine(), 3);
 }
 
 TEST_F(Headless, AFailedPixelExpectationEndsWithCodeThree) {
@@ -194,17 +278,36 @@ TEST_F(Headless, ScreenshotsShowThePaletteAndTheCursor) {
     EXPECT_EQ(getPixel(10, 10), 4);  // never drawn into the framebuffer
 }
 
-TEST_F(Headless, ShotAndStateCommandsWriteFiles) {
-    std::string dir = scratchDir("out");
+TEST_F(Headless, ShotAndStateCommandsWriteIntoTheShotsFolder) {
+    const std::string dir = SIRVETU_BINARY_DIR "/test-shots/";
+    std::filesystem::remove(dir + "headless_s.png");
+    std::filesystem::remove(dir + "headless_s.json");
     startHeadless("");
     setStateReporter([] { return std::string("{\"month\": 1}"); });
-    std::string error;
-    ASSERT_TRUE(headlessQueueScript("shot " + dir + "/s.png\nstate " + dir + "/s.json\n", "s", error));
+    queueScript("shot headless_s.png\nstate headless_s.json\n");
     EXPECT_THROW(keyPressed(), ProgramExit);
-    EXPECT_TRUE(std::filesystem::exists(dir + "/s.png"));
-    std::ifstream in(dir + "/s.json");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "{\"month\": 1}\n");
+    EXPECT_TRUE(std::filesystem::exists(dir + "headless_s.png"));
+    EXPECT_EQ(readTextFile(dir + "headless_s.json"), "{\"month\": 1}\n");
+}
+
+// A picture or a dump that was asked for and cannot be written fails the run,
+// and the script goes no further.
+TEST_F(Headless, AShotOrStateThatCannotBeWrittenEndsWithCodeTwo) {
+    const std::string dir = SIRVETU_BINARY_DIR "/test-shots/";
+    for (const char* line : {"shot headless_blocked.png", "state headless_blocked.json"}) {
+        const std::string name = std::string(line).substr(std::string(line).find(' ') + 1);
+        std::filesystem::create_directories(dir + name);  // a folder where the file should go
+        startHeadless(std::string(line) + "\nkey a\n");
+        try {
+            keyPressed();
+            keyPressed();
+            ADD_FAILURE() << line << ": the run went on";
+        } catch (const ProgramExit& e) {
+            EXPECT_EQ(e.code, 2) << line;
+        }
+        EXPECT_EQ(keyBufferCount(), 0) << line;
+        stopHeadless();
+    }
 }
 
 TEST(Random, IsReproducibleAndStaysInRange) {

@@ -1,5 +1,6 @@
 #include "platform/headless/headless.h"
 
+#include <charconv>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -13,18 +14,42 @@
 
 namespace {
 
-enum class Command { key, extendedKey, move, press, release, wait, shot, state, expectPixel, screenshotKey };
+enum class Command {
+    key,
+    extendedKey,
+    text,
+    move,
+    press,
+    release,
+    wait,
+    shot,
+    state,
+    expectPixel,
+    screenshotKey
+};
 
+// One script line's worth of input. A repeated key and a typed text are handed
+// over one key at a time as the game asks, so a long script costs no more
+// memory than its lines.
 struct ScriptEvent {
     Command command;
     int line;
-    int a = 0, b = 0, c = 0;  // key code, or x, y, colour, or button bits, or milliseconds
-    std::string name;
+    int a = 0, b = 0, c = 0;  // key code, or x, y, colour, or button bits, or milliseconds;
+                              // text: b counts the characters typed
+    std::string name;         // file of shot and state, characters of text
+    int repeat = 1;           // key: presses still to come
 };
 
 bool isInput(Command c) {
-    return c == Command::key || c == Command::extendedKey || c == Command::move || c == Command::press ||
-           c == Command::release || c == Command::screenshotKey;
+    return c == Command::key || c == Command::extendedKey || c == Command::text || c == Command::move ||
+           c == Command::press || c == Command::release || c == Command::screenshotKey;
+}
+
+// The script names files inside the shots folder, never a path: a script
+// handed over from elsewhere must not write where it likes.
+bool plainFileName(const std::string& name) {
+    return name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
 }
 
 class HeadlessBackend;
@@ -58,19 +83,19 @@ public:
         if (micros_ < waitUntil_) return;
         for (;;) {
             while (!events_.empty()) {
-                ScriptEvent e = events_.front();
+                const ScriptEvent& e = events_.front();
                 if (e.command == Command::wait) {
-                    events_.pop_front();
                     waitUntil_ = micros_ + uint64_t(e.a) * 1000;
+                    events_.pop_front();
                     return;
                 }
                 if (!isInput(e.command)) {
+                    const ScriptEvent done = e;
                     events_.pop_front();
-                    act(e);
+                    act(done);
                     continue;
                 }
-                events_.pop_front();
-                deliver(e);
+                deliver(takeInput());
                 emptyPolls_ = 0;
                 delivered_ = true;
                 return;
@@ -111,6 +136,23 @@ public:
     const std::string& scriptName() const { return scriptName_; }
 
 private:
+    // The next single input of the first line; the line is done with its last.
+    ScriptEvent takeInput() {
+        ScriptEvent& e = events_.front();
+        ScriptEvent one = e;
+        bool last = true;
+        if (e.command == Command::text) {
+            one.command = Command::key;
+            one.a = static_cast<unsigned char>(e.name[static_cast<size_t>(e.b)]);
+            last = static_cast<size_t>(++e.b) >= e.name.size();
+        } else if (e.command == Command::key || e.command == Command::extendedKey ||
+                   e.command == Command::screenshotKey) {
+            last = --e.repeat <= 0;
+        }
+        if (last) events_.pop_front();
+        return one;
+    }
+
     static bool keyCode(const std::string& word, Command& command, int& code) {
         static const struct {
             const char* name;
@@ -143,9 +185,16 @@ private:
         return false;
     }
 
+    // A whole word of digits: "1e3" or "5x" is not a number with something after it.
     static bool number(std::istringstream& words, int& value, int low, int high) {
-        long v;
-        if (!(words >> v) || v < low || v > high) return false;
+        std::string word;
+        if (!(words >> word)) return false;
+        const char* first = word.data();
+        const char* last = first + word.size();
+        if (first != last && *first == '+') ++first;
+        long v = 0;
+        const auto [end, failure] = std::from_chars(first, last, v);
+        if (failure != std::errc{} || end != last || v < low || v > high) return false;
         value = static_cast<int>(v);
         return true;
     }
@@ -182,16 +231,18 @@ private:
                 why = "unknown key";
                 return false;
             }
-            if (!(words >> std::ws).eof() && !number(words, count, 1, 10000)) {
+            if (!(words >> std::ws).eof() && (!number(words, count, 1, 10000) || extra())) {
                 why = "bad repeat count";
                 return false;
             }
-            for (int i = 0; i < count; ++i) out.push_back(e);
+            e.repeat = count;
+            out.push_back(e);
         } else if (verb == "text") {
-            std::string s = lineText.size() > 5 ? lineText.substr(lineText.find("text") + 5) : "";
-            for (unsigned char ch : s) {
-                e.command = Command::key;
-                e.a = ch;
+            // Everything after the word and the one blank that follows it.
+            const size_t from = lineText.find("text") + 5;
+            if (from < lineText.size()) {
+                e.command = Command::text;
+                e.name = lineText.substr(from);
                 out.push_back(e);
             }
         } else if (verb == "move" || verb == "click") {
@@ -228,6 +279,10 @@ private:
                 why = "expected a file name";
                 return false;
             }
+            if (!plainFileName(e.name)) {
+                why = "'" + e.name + "' is not a file name in the shots folder";
+                return false;
+            }
             e.command = verb == "shot" ? Command::shot : Command::state;
             out.push_back(e);
         } else if (verb == "expect-pixel") {
@@ -246,8 +301,7 @@ private:
     }
 
     std::string shotPath(const std::string& name) const {
-        if (name.find('/') != std::string::npos || shotsDir_.empty()) return name;
-        return shotsDir_ + "/" + name;
+        return shotsDir_.empty() ? name : shotsDir_ + "/" + name;
     }
 
     void deliver(const ScriptEvent& e) {
@@ -275,16 +329,24 @@ private:
         }
     }
 
+    // A picture or a dump that was asked for and is missing would pass for a
+    // run that went well; the run ends as a failed script instead.
+    [[noreturn]] void cannotWrite(const ScriptEvent& e, const std::string& path) const {
+        std::fprintf(stderr, "%s:%d: cannot write %s\n", scriptName_.c_str(), e.line, path.c_str());
+        throw ProgramExit{2};
+    }
+
     void act(const ScriptEvent& e) {
         if (e.command == Command::shot) {
-            if (!writeScreenshot(shotPath(e.name)))
-                std::fprintf(stderr, "%s:%d: cannot write %s\n", scriptName_.c_str(), e.line, e.name.c_str());
+            const std::string path = shotPath(e.name);
+            if (!writeScreenshot(path)) cannotWrite(e, path);
         } else if (e.command == Command::state) {
+            const std::string path = shotPath(e.name);
             StateReporter report = stateReporter();
-            std::ofstream out(shotPath(e.name), std::ios::trunc);
+            std::ofstream out(path, std::ios::trunc);
             out << (report ? report() : std::string("{}")) << "\n";
-            if (!out)
-                std::fprintf(stderr, "%s:%d: cannot write %s\n", scriptName_.c_str(), e.line, e.name.c_str());
+            out.close();
+            if (!out) cannotWrite(e, path);
         } else if (e.command == Command::expectPixel) {
             int actual = getPixel(e.a, e.b);
             if (actual != e.c) {

@@ -18,6 +18,11 @@
 namespace {
 
 // What is wrong with the state, or empty.
+// A loss takes at most a few hundred at a time, so a count that wrapped lands
+// above this; a campaign kept going for years through saves and loads gathers
+// armies of 64,000 men honestly.
+constexpr uint16_t wrapped = 65000;
+
 std::string brokenInvariant(const CampaignState& s) {
     std::ostringstream why;
     int held = 0;
@@ -28,7 +33,7 @@ std::string brokenInvariant(const CampaignState& s) {
         held += k.owner == ownerOrder;
         // A count that went below zero would show up near the top of 16 bits.
         for (uint16_t n : {k.soldiers, k.catapults, k.siegeTowers})
-            if (n > 60000) why << "county " << c << " count " << n << "; ";
+            if (n > wrapped) why << "county " << c << " count " << n << "; ";
     }
     if (s.orderConquered != held)
         why << "orderConquered " << int(s.orderConquered) << " but " << held << " held; ";
@@ -43,7 +48,7 @@ std::string brokenInvariant(const CampaignState& s) {
     if (s.money < 0) why << "money " << s.money << "; ";
     for (uint16_t n : {s.armySoldiers, s.armyCatapults, s.armySiegeTowers, s.ships, s.orderSoldiers,
                        s.orderCatapults, s.orderSiegeTowers})
-        if (n > 60000) why << "count " << n << "; ";
+        if (n > wrapped) why << "count " << n << "; ";
     return why.str();
 }
 

@@ -12,6 +12,7 @@
 
 #include "campaign/campaign_fixture.h"
 #include "campaign/state_json.h"
+#include "platform/command_line.h"
 #include "platform/files.h"
 
 namespace {
@@ -62,7 +63,7 @@ CampaignState playedCampaign() {
         s.counties[c].soldiers = static_cast<uint16_t>(1000 + 257 * c);
         s.counties[c].catapults = static_cast<uint16_t>(3 * c);
         s.counties[c].siegeTowers = static_cast<uint16_t>(300 + c);
-        s.counties[c].hasFortress = c % 3 == 0;
+        s.counties[c].hasFortress = c == 3 || c == 6 || c == 13;
         s.counties[c].owner = (c == 2 || c == 7 || c == 11) ? ownerOrder : ownerFree;
     }
     s.armySoldiers = 40000;
@@ -108,6 +109,13 @@ protected:
 
     std::string json() const { return campaignStateJson(state); }
 
+    // The data folder without the file a new player starts with.
+    static void withoutInstalledFile() {
+        PlatformOptions options = platformOptions();
+        options.dataDir = scratchDir("bare-data");
+        configurePaths(options);
+    }
+
     bool save() {
         return runToEnd([&] { saveGame(state); });
     }
@@ -138,7 +146,7 @@ TEST_F(SavedGames, SlotWrittenByTheGameIsTheFileLayout) {
         put16(expected, r + 0, static_cast<uint16_t>(1000 + 257 * c));
         put16(expected, r + 2, static_cast<uint16_t>(3 * c));
         put16(expected, r + 4, static_cast<uint16_t>(300 + c));
-        expected[r + 6] = c % 3 == 0;
+        expected[r + 6] = c == 3 || c == 6 || c == 13;
         expected[r + 11] = (c == 2 || c == 7 || c == 11);
     }
     put16(expected, s + 168, 40000);
@@ -352,7 +360,10 @@ class SavedGamesUnchanged : public SavedGames, public ::testing::WithParamInterf
 TEST_P(SavedGamesUnchanged, CampaignScreenAndFileStayAsTheyWere) {
     const Leaving& leaving = GetParam();
     begin(leaving.keys);
-    if (leaving.removeFile) fs::remove(savePath());
+    if (leaving.removeFile) {
+        fs::remove(savePath());
+        withoutInstalledFile();
+    }
     state = playedCampaign();
     paintMap();
     soundOn = 0;

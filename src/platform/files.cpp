@@ -247,12 +247,15 @@ void syncDirectory(const fs::path& dir) {
     ::close(fd);
 }
 
-// A new file of its own beside the target, made so that nothing already
-// there is opened: O_EXCL follows no link and takes no existing file.
-int createTemporary(const std::string& target, std::string& tempPath) {
-    const std::string stem = target + ".new.";
+// A name of its own beside the target. Neither O_EXCL nor a link follows a
+// link that is already there, nor takes an existing file.
+std::string temporaryName(const std::string& target) {
+    return target + ".new." + std::to_string(::getpid()) + "." + std::to_string(++tempCounter);
+}
+
+int openNamedTemporary(const std::string& target, std::string& tempPath) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = stem + std::to_string(::getpid()) + "." + std::to_string(++tempCounter);
+        tempPath = temporaryName(target);
         const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -260,27 +263,65 @@ int createTemporary(const std::string& target, std::string& tempPath) {
     return -1;
 }
 
+// Gives a file made with O_TMPFILE the name `path`; false when something of
+// that name is there (EEXIST) or linking is not possible here.
+bool linkUnnamed(int fd, const std::string& path) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+enum class Placing : uint8_t { placed, failed, unsupported };
+
 // The bytes must be on the disk before the name points at them; otherwise a
 // power cut just after can leave an empty file. `replace` false puts the
-// file in place only where nothing of that name is.
-bool putInPlace(const std::string& target, const std::vector<uint8_t>& bytes, bool replace,
-                FileStatus& status) {
+// file in place only where nothing of that name is. Unnamed, the new file
+// has no name until it is complete, so a game killed while writing it
+// leaves nothing behind.
+Placing writeAndPlace(const std::string& target, const std::vector<uint8_t>& bytes, bool replace,
+                      bool unnamed, FileStatus& status) {
     std::string temp;
-    const int fd = createTemporary(target, temp);
-    if (fd < 0) return fail(status, FileFault::writeError, systemWords(errno));
+    const std::string dir = fs::path(target).parent_path().string();
+    const int fd = unnamed ? ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)
+                           : openNamedTemporary(target, temp);
+    if (fd < 0 && unnamed) return Placing::unsupported;
+    if (fd < 0) return fail(status, FileFault::writeError, systemWords(errno)), Placing::failed;
     // A mode the player gave the file is kept; a failure here costs nothing.
     (void)::fchmod(fd, newFileMode(target));
     bool ok = writeAll(fd, bytes.data(), bytes.size(), status);
     if (ok && ::fsync(fd) != 0) ok = fail(status, FileFault::writeError, systemWords(errno));
-    if (::close(fd) != 0 && ok) ok = fail(status, FileFault::writeError, systemWords(errno));
-    if (ok) {
-        const int placed =
-            replace ? ::rename(temp.c_str(), target.c_str()) : ::link(temp.c_str(), target.c_str());
-        if (placed != 0) ok = fail(status, FileFault::writeError, systemWords(errno));
+    bool named = !unnamed;
+    if (ok && unnamed && replace) {
+        for (int attempt = 0; attempt < 100 && !named; ++attempt) {
+            temp = temporaryName(target);
+            named = linkUnnamed(fd, temp);
+            if (!named && errno != EEXIST) break;
+        }
+        if (!named) {
+            ::close(fd);
+            return Placing::unsupported;
+        }
     }
-    if (!ok || !replace) ::unlink(temp.c_str());
-    if (ok) syncDirectory(fs::path(target).parent_path());
-    return ok;
+    if (ok && unnamed && !replace && !linkUnnamed(fd, target)) {
+        const int error = errno;
+        ::close(fd);
+        if (error != EEXIST) return Placing::unsupported;
+        return fail(status, FileFault::writeError, systemWords(error)), Placing::failed;
+    }
+    if (::close(fd) != 0 && ok) ok = fail(status, FileFault::writeError, systemWords(errno));
+    if (ok && replace && ::rename(temp.c_str(), target.c_str()) != 0)
+        ok = fail(status, FileFault::writeError, systemWords(errno));
+    if (ok && !replace && !unnamed && ::link(temp.c_str(), target.c_str()) != 0)
+        ok = fail(status, FileFault::writeError, systemWords(errno));
+    if (named && (!ok || !replace)) ::unlink(temp.c_str());
+    if (ok) syncDirectory(dir);
+    return ok ? Placing::placed : Placing::failed;
+}
+
+bool putInPlace(const std::string& target, const std::vector<uint8_t>& bytes, bool replace,
+                FileStatus& status) {
+    Placing placing = writeAndPlace(target, bytes, replace, true, status);
+    if (placing == Placing::unsupported) placing = writeAndPlace(target, bytes, replace, false, status);
+    return placing == Placing::placed;
 }
 
 bool prepareSaveFolder(const std::string& name, FileStatus& status) {

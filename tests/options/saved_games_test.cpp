@@ -374,7 +374,10 @@ TEST_P(SavedGamesUnchanged, CampaignScreenAndFileStayAsTheyWere) {
     soundOn = 0;
     const std::string before = json();
     const auto screenBefore = screen();
+    ::testing::internal::CaptureStderr();
     ASSERT_TRUE(runToEnd([&] { leaving.run(state); }));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, leaving.message ? savePath() + ": No such file or directory\n" : "");
     EXPECT_EQ(json(), before);
     EXPECT_EQ(screen(), screenBefore);
     if (leaving.removeFile) {
@@ -480,7 +483,10 @@ TEST_P(SavedGamesShortFile, IsReportedAndNothingChanges) {
         begin(loading ? answerYes + pickSlot(1) : pickSlot(1), file);
         state = playedCampaign();
         const std::string before = json();
+        ::testing::internal::CaptureStderr();
         ASSERT_TRUE(loading ? load() : save()) << (loading ? "load" : "save");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  savePath() + ": " + std::to_string(GetParam()) + " bytes, where six slots need 1188\n");
         EXPECT_EQ(json(), before);
         EXPECT_EQ(savedFile(), file);
         EXPECT_NE(findText("Fail on vigane !"), nullptr);

@@ -90,8 +90,10 @@ bool usableFile(const std::string& path, FileStatus& status) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         const int error = errno;
-        return fail(status, FileFault::readError,
-                    error == ENOENT ? "is a link to nothing" : systemWords(error));
+        struct stat link {};
+        if (error == ENOENT && ::lstat(path.c_str(), &link) == 0)
+            return fail(status, FileFault::readError, "is a link to nothing");
+        return fail(status, error == ENOENT ? FileFault::missing : FileFault::readError, systemWords(error));
     }
     if (!S_ISREG(info.st_mode)) return fail(status, FileFault::oddFile, oddKind(info.st_mode));
     return true;
@@ -171,8 +173,8 @@ int openLocked(const std::string& path, int operation, FileStatus& status) {
                 fail(status, FileFault::readError, systemWords(error));
             return -1;
         }
-        struct stat mine {
-        }, standing{};
+        struct stat mine {};
+        struct stat standing {};
         if (::fstat(fd, &mine) == 0 && ::stat(path.c_str(), &standing) == 0 &&
             mine.st_dev == standing.st_dev && mine.st_ino == standing.st_ino)
             return fd;

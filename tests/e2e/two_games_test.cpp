@@ -121,7 +121,8 @@ TEST(TwoGames, OneKilledAtRandomNeitherLosesTheOthersSlots) {
         pid_t games[2];
         for (int g = 0; g < 2; ++g) games[g] = startGame(scripts[g], save, errors[g], g + 1);
         const int victim = static_cast<int>(rng() % 2);
-        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 600000));
+        // A game alone makes its thirty saves in about 0.1 s.
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 150000));
         kill(games[victim], SIGKILL);
         int status[2];
         for (int g = 0; g < 2; ++g) waitpid(games[g], &status[g], 0);
@@ -156,7 +157,7 @@ TEST(TwoGames, OneKilledAtRandomNeitherLosesTheOthersSlots) {
             leftovers += entry.path().filename() != "SEISUD.VRK";
     }
     std::printf(
-        "%d rounds, %d games killed while saving, %d survivors' last saves checked, %d saves reported "
+        "%d rounds, %d games killed before they ended, %d survivors' last saves checked, %d saves reported "
         "failed, %d temporary files left by killed games, longest round %ld ms\n",
         rounds(), killedMidway, survivorsChecked, failures, leftovers, longestMs);
     EXPECT_GT(killedMidway, 0);

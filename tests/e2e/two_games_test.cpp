@@ -93,7 +93,7 @@ int saveIndex(const SaveSlot& slot, const SaveSlot& installed) {
 
 int rounds() {
     const char* text = std::getenv("SIRVETU_TWO_GAMES_ROUNDS");
-    return text ? std::atoi(text) : 12;
+    return text ? std::atoi(text) : 20;
 }
 
 TEST(TwoGames, OneKilledAtRandomNeitherLosesTheOthersSlots) {

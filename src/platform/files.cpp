@@ -27,6 +27,7 @@ int injectedReadError = 0;
 uint64_t bytesReadFromSaves = 0;
 int lockWaitMs = 3000;
 unsigned tempCounter = 0;
+bool unnamedTemporaries = true;
 
 bool sameName(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -321,7 +322,7 @@ Placing writeAndPlace(const std::string& target, const std::vector<uint8_t>& byt
 
 bool putInPlace(const std::string& target, const std::vector<uint8_t>& bytes, bool replace,
                 FileStatus& status) {
-    Placing placing = writeAndPlace(target, bytes, replace, true, status);
+    Placing placing = writeAndPlace(target, bytes, replace, unnamedTemporaries, status);
     if (placing == Placing::unsupported) placing = writeAndPlace(target, bytes, replace, false, status);
     return placing == Placing::placed;
 }
@@ -459,6 +460,10 @@ void failNextSaveWriteWith(int error) {
 
 void failNextSaveReadWith(int error) {
     injectedReadError = error;
+}
+
+void useUnnamedTemporaries(bool on) {
+    unnamedTemporaries = on;
 }
 
 uint64_t saveBytesRead() {

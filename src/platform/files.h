@@ -64,5 +64,8 @@ void failNextSaveWriteAfter(size_t bytes);
 // the system error `error` (EIO, say).
 void failNextSaveWriteWith(int error);
 void failNextSaveReadWith(int error);
+// Tests: false makes every new file under a name of its own from the start,
+// as on a file system without unnamed files.
+void useUnnamedTemporaries(bool on);
 // Tests: bytes read from save files since the program started.
 uint64_t saveBytesRead();

@@ -637,7 +637,16 @@ protected:
     static std::string text(const std::string& path) { return readTextFile(path); }
 };
 
-TEST_F(SavedGamesFaults, ALinkAtATemporaryNameIsNeverFollowed) {
+class SavedGamesTemporaries : public SavedGamesFaults, public ::testing::WithParamInterface<bool> {
+protected:
+    void TearDown() override {
+        useUnnamedTemporaries(true);
+        SavedGamesFaults::TearDown();
+    }
+};
+
+TEST_P(SavedGamesTemporaries, ALinkAtATemporaryNameIsNeverFollowed) {
+    useUnnamedTemporaries(GetParam());
     const std::string victim = scratchDir("victim") + "/precious.txt";
     std::ofstream(victim) << "keep me";
     begin(pickSlot(2));
@@ -659,6 +668,22 @@ TEST_F(SavedGamesFaults, ALinkAtATemporaryNameIsNeverFollowed) {
     }
     EXPECT_EQ(links, 51);
 }
+
+TEST_P(SavedGamesTemporaries, AFailedWriteLeavesNothingBehind) {
+    useUnnamedTemporaries(GetParam());
+    begin(pickSlot(2));
+    state = playedCampaign();
+    failNextSaveWriteAfter(100);
+    ASSERT_TRUE(save());
+    EXPECT_NE(findText("Salvestamine ei õnnestunud !"), nullptr);
+    EXPECT_EQ(savedFile(), installedFile());
+    EXPECT_EQ(saveFolder(), std::vector<std::string>{"SEISUD.VRK"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SavedGamesTemporaries, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& tested) {
+                             return std::string(tested.param ? "Unnamed" : "Named");
+                         });
 
 TEST_F(SavedGamesFaults, ASavedGameFileThatIsALinkIsWrittenThroughAndStaysALink) {
     const std::string elsewhere = scratchDir("synced") + "/my-saves.vrk";

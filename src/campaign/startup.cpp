@@ -29,11 +29,17 @@ namespace {
 constexpr const char* saveFileName = "SEISUD.VRK";
 
 // The player's saved games live in the save folder; the data folder holds the
-// file a new player starts with.
+// file a new player starts with. Whatever stands under the name already, even
+// a folder, is left for the save and load windows to refuse. When the copy
+// fails, the first save makes the file instead.
 void provideSaveFile() {
     if (findSaveFile(saveFileName)) return;
     auto initial = readDataFile(saveFileName);
-    if (initial) writeSaveFile(saveFileName, *initial);
+    if (!initial) return;
+    FileStatus status;
+    if (!createSaveFile(saveFileName, *initial, status))
+        writeErrorLine("sirvetu: " + status.path +
+                       ": the saved-game file could not be made: " + status.reason);
 }
 
 bool requiredFilePresent(const char* name) {

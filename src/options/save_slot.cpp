@@ -50,40 +50,61 @@ void put16(SaveSlot& slot, int offset, uint16_t value) {
     slot[offset + 1] = static_cast<uint8_t>(value >> 8);
 }
 
-bool isFlag(uint8_t value) {
-    return value <= 1;
+std::string notFlag(const std::string& what, uint8_t value) {
+    return what + " " + std::to_string(value) + " is not 0 or 1";
+}
+
+std::string outside(const std::string& what, unsigned value, const char* range) {
+    return what + " " + std::to_string(value) + " is outside " + range;
 }
 
 bool isPlace(uint8_t value) {
     return value >= 1 && value <= placeCount;
 }
 
-bool hasSeaPosition(uint8_t place) {
-    return isPlace(place) && (seaPositions[place].x != 0 || seaPositions[place].y != 0);
-}
+// The campaign starts in 1205. Year 65535 would wrap to 0 in the next
+// January, and the Order, which attacks from 1208 on, would never attack
+// again; four digits are also what the date panel holds.
+constexpr uint16_t firstYear = 1205;
+constexpr uint16_t lastYear = 9999;
+
+}  // namespace
 
 // Every value that a game in play can hold: anything else would send the
 // drawing or the tables out of their bounds later.
-bool slotInRange(const SaveSlot& slot) {
+std::string slotProblem(const SaveSlot& slot) {
     for (int c = 1; c <= countyCount; ++c) {
-        if (!isFlag(slot[countyAt(c) + at::hasFortress]) || !isFlag(slot[countyAt(c) + at::owner]))
-            return false;
+        const std::string county = countyNames[c];
+        const uint8_t fortress = slot[countyAt(c) + at::hasFortress];
+        if (fortress > 1) return notFlag(county + "'s fortress flag", fortress);
+        // Its marker would stand at the map's corner.
+        if (fortress && !fortressSite[c]) return county + " has a fortress but no place for one";
+        if (slot[countyAt(c) + at::owner] > 1)
+            return notFlag(county + "'s owner", slot[countyAt(c) + at::owner]);
     }
     const uint8_t armyCounty = slot[at::armyCounty];
+    const uint8_t fleet = slot[at::fleetPosition];
     const uint8_t aboard = slot[at::armyOnShips];
-    if (!isPlace(armyCounty) || !hasSeaPosition(slot[at::fleetPosition])) return false;
-    if (slot[at::month] < 1 || slot[at::month] > 12 || slot[at::voyageCount] > 3) return false;
-    if (!isFlag(aboard) || !isFlag(slot[at::soundOn])) return false;
+    if (!isPlace(armyCounty)) return outside("the army's place", armyCounty, "1..17");
+    if (!isPlace(fleet)) return outside("the fleet's place", fleet, "1..17");
+    if (seaPositions[fleet].x == 0 && seaPositions[fleet].y == 0)
+        return "the fleet lies at " + std::to_string(fleet) + ", which has no coast";
+    if (slot[at::month] < 1 || slot[at::month] > 12) return outside("month", slot[at::month], "1..12");
+    const uint16_t year = get16(slot, at::year);
+    if (year < firstYear || year > lastYear) return outside("year", year, "1205..9999");
+    if (slot[at::voyageCount] > 3) return outside("the voyage count", slot[at::voyageCount], "0..3");
+    if (aboard > 1) return notFlag("the aboard flag", aboard);
+    if (slot[at::soundOn] > 1) return notFlag("the sound flag", slot[at::soundOn]);
     // On a foreign shore the raid-party marker is drawn around this centre.
     if (armyCounty > countyCount && !aboard) {
         const uint16_t x = get16(slot, at::raidMarkerX);
         const uint16_t y = get16(slot, at::raidMarkerY);
-        if (x < 10 || x + 10 > screenWidth || y < 10 || y + 10 > screenHeight) return false;
+        if (x < 10 || x + 10 > screenWidth || y < 10 || y + 10 > screenHeight)
+            return "the raid marker at (" + std::to_string(x) + ", " + std::to_string(y) +
+                   ") does not fit the screen";
     }
-    return true;
+    return "";
 }
-
-}  // namespace
 
 std::string dateLabel(uint8_t month, uint16_t year) {
     std::string text = cp437(monthName(month)) + " " + std::to_string(year);
@@ -141,7 +162,7 @@ SaveSlot encodeSlot(const CampaignState& state, uint8_t sound, const SlotReserve
 }
 
 bool decodeSlot(const SaveSlot& slot, CampaignState& state, uint8_t& sound) {
-    if (!slotInRange(slot)) return false;
+    if (!slotProblem(slot).empty()) return false;
     uint8_t fallen = 0;
     for (int c = 1; c <= countyCount; ++c) {
         County& county = state.counties[c];

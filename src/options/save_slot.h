@@ -28,6 +28,8 @@ SaveSlot encodeSlot(const CampaignState& state, uint8_t sound, const SlotReserve
 // keeps its value. A count of fallen counties that disagrees with the owners,
 // and an army aboard away from its ships, are put right.
 bool decodeSlot(const SaveSlot& slot, CampaignState& state, uint8_t& sound);
+// Why decodeSlot refuses a slot ("month 13 is outside 1..12"), or empty.
+std::string slotProblem(const SaveSlot& slot);
 // "month year" in code page 437, as the save window and the slot list show a
 // date: "?" for a month that is not 1..12, at most 16 characters.
 std::string dateLabel(uint8_t month, uint16_t year);

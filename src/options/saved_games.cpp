@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "options/options.h"
+#include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
@@ -16,19 +17,59 @@ namespace {
 
 constexpr const char* saveFileName = "SEISUD.VRK";
 
+// The message on the status line as the game has always shown it, and at
+// the same moment one line on the error stream that says what is wrong.
+void refuse(const char* message, const std::string& line) {
+    writeErrorLine(line);
+    showMessage(cp437(message));
+}
+
+const char* messageFor(FileFault fault) {
+    switch (fault) {
+        case FileFault::oddFile:
+        case FileFault::tooShort:
+            return "Fail on vigane !";
+        case FileFault::writeError:
+            return "Salvestamine ei õnnestunud !";
+        default:
+            // Missing, unreadable, or held by another game past the wait: the
+            // file cannot be had, which is what the game says of a missing disk.
+            return "Ketast pole sees !";
+    }
+}
+
+struct SlotFile {
+    std::vector<uint8_t> bytes;  // the six slots
+    std::string path;
+    // The save folder has no file yet, and these are the data folder's: a
+    // save makes the player's file from them.
+    bool installed = false;
+};
+
 // The file's six slots, or a message on the status line and nothing.
-std::optional<std::vector<uint8_t>> readSlots() {
-    std::optional<std::vector<uint8_t>> file = readSaveFile(saveFileName);
-    if (!file) {
-        showMessage(cp437("Ketast pole sees !"));
+std::optional<SlotFile> readSlots() {
+    FileStatus status;
+    SlotFile file;
+    std::optional<std::vector<uint8_t>> bytes = readSaveFile(saveFileName, saveFileSize, status);
+    file.path = status.path;
+    if (!bytes && status.fault == FileFault::missing) {
+        // The copy at the first start may have failed (a full disk).
+        bytes = readDataFile(saveFileName);
+        file.installed = bytes.has_value();
+    }
+    if (!bytes) {
+        refuse(messageFor(status.fault), status.path + ": " + status.reason);
         return std::nullopt;
     }
-    if (file->size() < saveFileSize) {
-        showMessage(cp437("Fail on vigane !"));
+    if (file.installed) file.path = findDataFile(saveFileName).value_or(saveFileName);
+    if (bytes->size() < saveFileSize) {
+        refuse("Fail on vigane !", file.path + ": " + std::to_string(bytes->size()) +
+                                       " bytes, where six slots need " + std::to_string(saveFileSize));
         return std::nullopt;
     }
     // Whatever follows the six slots is not part of the game's file.
-    file->resize(saveFileSize);
+    bytes->resize(saveFileSize);
+    file.bytes = std::move(*bytes);
     return file;
 }
 
@@ -56,8 +97,8 @@ void saveGame(CampaignState& state) {
     openWindow(180, 120, 360, 325);
     drawText(270, 130, 15, 2, CenterText, cp437("Salvestamine"));
     drawText(270, 290, 15, 1, CenterText, dateLabel(state.month, state.year));
-    std::optional<std::vector<uint8_t>> file = readSlots();
-    const int k = file ? chooseSlot(*file) : 0;
+    std::optional<SlotFile> file = readSlots();
+    const int k = file ? chooseSlot(file->bytes) : 0;
     if (k == 0) {
         closeWindow(180, 120);
         return;
@@ -65,11 +106,18 @@ void saveGame(CampaignState& state) {
     setFillStyle(SolidFill, 3);
     bar(190, 160, 350, 285);
     // The reserved bytes stay as the slot had them.
-    const SaveSlot slot = encodeSlot(state, soundOn, reservedBytes(slotOf(*file, k)));
-    std::copy(slot.begin(), slot.end(), file->begin() + saveSlotSize * (k - 1));
-    // The file is written anew beside the old one and only then takes its
-    // place, so a failure leaves every slot as it was.
-    if (!writeSaveFile(saveFileName, *file)) showMessage(cp437("Salvestamine ei õnnestunud !"));
+    const SaveSlot slot = encodeSlot(state, soundOn, reservedBytes(slotOf(file->bytes, k)));
+    // The other five slots are read again under the lock, as another game
+    // may have saved into them while the list was open. The file is written
+    // anew beside the old one and only then takes its place, so a failure
+    // leaves every slot as it was.
+    FileStatus status;
+    if (!patchSaveFile(saveFileName, saveFileSize, static_cast<size_t>(saveSlotSize) * (k - 1),
+                       std::vector<uint8_t>(slot.begin(), slot.end()),
+                       file->installed ? &file->bytes : nullptr, status))
+        refuse(messageFor(status.fault), status.path + " slot " + std::to_string(k) + ": " +
+                                             std::to_string(state.month) + "/" + std::to_string(state.year) +
+                                             " not saved: " + status.reason);
     closeWindow(180, 120);
 }
 
@@ -78,15 +126,16 @@ void loadGame(CampaignState& state) {
     showStatus("");
     openWindow(180, 120, 360, 300);
     drawText(270, 130, 15, 2, CenterText, cp437("Lugemine"));
-    std::optional<std::vector<uint8_t>> file = readSlots();
-    const int k = file ? chooseSlot(*file) : 0;
+    std::optional<SlotFile> file = readSlots();
+    const int k = file ? chooseSlot(file->bytes) : 0;
     if (k == 0) {
         closeWindow(180, 120);
         return;
     }
     const CampaignState old = state;
-    if (!decodeSlot(slotOf(*file, k), state, soundOn)) {
-        showMessage(cp437("Seis on vigane !"));
+    const SaveSlot slot = slotOf(file->bytes, k);
+    if (!decodeSlot(slot, state, soundOn)) {
+        refuse("Seis on vigane !", file->path + " slot " + std::to_string(k) + ": " + slotProblem(slot));
         closeWindow(180, 120);
         return;
     }

@@ -2,6 +2,7 @@
 // to letter case, as on the DOS file system the game was made for.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,11 +13,59 @@ std::optional<std::string> findDataFile(const std::string& name);
 // Whole contents of a data file, or nothing when it is missing or unreadable.
 std::optional<std::vector<uint8_t>> readDataFile(const std::string& name);
 
+// Why a file in the save folder could not be used.
+enum class FileFault : uint8_t {
+    none,
+    missing,     // nothing of that name
+    oddFile,     // a folder, a FIFO, a device: never opened for reading
+    readError,   // it could not be opened or read
+    locked,      // another game held it for the whole wait
+    tooShort,    // fewer bytes than the caller needs
+    writeError,  // the new file could not be written or put in place
+};
+
+struct FileStatus {
+    FileFault fault = FileFault::none;
+    std::string path;    // the file as found, or where it would be made
+    std::string reason;  // for the error stream: "is a folder", the system's words
+};
+
 // The save directory holds the player's own copy of the saved-game file.
 std::string saveDirectory();
+// A regular file (or a link to one) of that name in the save folder.
 std::optional<std::string> findSaveFile(const std::string& name);
+// At most `limit` bytes from the start of a save file, read while no other
+// game may write it.
+std::optional<std::vector<uint8_t>> readSaveFile(const std::string& name, size_t limit, FileStatus& status);
+// The same for a small file: up to 1 MiB.
 std::optional<std::vector<uint8_t>> readSaveFile(const std::string& name);
-// Writes a complete new file and renames it over the old one; false on failure.
+
+// Writes a complete new file under a name of its own and renames it over the
+// old one, so that a failure or a crash leaves the old file whole. A link is
+// written through to its target and stays a link. False on failure.
+bool writeSaveFile(const std::string& name, const std::vector<uint8_t>& bytes, FileStatus& status);
 bool writeSaveFile(const std::string& name, const std::vector<uint8_t>& bytes);
-// Tests: the next writeSaveFile stops after `bytes` bytes, as on a full disk.
+// Puts `bytes` in place only where the folder has no entry of that name yet;
+// a file made meanwhile by another game is kept.
+bool createSaveFile(const std::string& name, const std::vector<uint8_t>& bytes, FileStatus& status);
+// One read-modify-write that no other game can come between: under an
+// exclusive lock, the first `size` bytes of the file (or of `initial`, when
+// the folder has no such file) get `patch` at `offset` and are written as
+// writeSaveFile does.
+bool patchSaveFile(const std::string& name, size_t size, size_t offset, const std::vector<uint8_t>& patch,
+                   const std::vector<uint8_t>* initial, FileStatus& status);
+
+// How long a save waits for another game to let go of the file.
+void setSaveLockWait(int milliseconds);
+
+// Tests: the next save write stops after `bytes` bytes, as on a full disk.
 void failNextSaveWriteAfter(size_t bytes);
+// Tests: the next save write, or the next read of a save file, fails with
+// the system error `error` (EIO, say).
+void failNextSaveWriteWith(int error);
+void failNextSaveReadWith(int error);
+// Tests: false makes every new file under a name of its own from the start,
+// as on a file system without unnamed files.
+void useUnnamedTemporaries(bool on);
+// Tests: bytes read from save files since the program started.
+uint64_t saveBytesRead();

@@ -123,4 +123,33 @@ TEST(Startup, AScriptPixelExpectationDecidesTheExitCode) {
     EXPECT_NE(bad.out.find("pixel (0, 0)"), std::string::npos) << bad.out;
 }
 
+TEST(Startup, AReadErrorOnADataFileNamesTheFile) {
+    std::string script = scratchDir("script") + "/s.txt";
+    std::ofstream(script) << "key Space\nwait 1000\nkey Space\n";
+    for (const char* file : {"EGAVGA.BGI", "LAEV.PCC"}) {
+        std::string data = dataCopy("data");
+        fs::remove(fs::path(data) / file);
+        // The kernel answers EIO to a read at the start of this file.
+        fs::create_symlink("/proc/self/mem", fs::path(data) / file);
+        ProgramRun run = runProgram("--headless --script " + script + " --data " + data + " --save-dir " +
+                                    scratchDir("save"));
+        EXPECT_EQ(run.code, 1) << file << ": " << run.out;
+        EXPECT_NE(run.out.find(file), std::string::npos) << run.out;
+    }
+}
+
+TEST(Startup, AFailedFirstCopyIsToldAndTheGamePlaysOn) {
+    std::string script = scratchDir("script") + "/s.txt";
+    std::ofstream(script) << "key Space\n";
+    // A save folder that cannot be made, for root too: a file stands in its path.
+    std::string blocked = scratchDir("blocked");
+    std::ofstream(blocked + "/file") << "x";
+    ProgramRun run = runProgram("--headless --script " + script + " --data " + SIRVETU_DATA_DIR +
+                                " --save-dir " + blocked + "/file/save");
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_NE(run.out.find(blocked + "/file/save/SEISUD.VRK: the saved-game file could not be made: "),
+              std::string::npos)
+        << run.out;
+}
+
 }  // namespace

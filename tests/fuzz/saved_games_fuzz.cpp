@@ -14,6 +14,7 @@ bool campaignInRange(const CampaignState& state, uint8_t sound) {
     int fallen = 0;
     for (int c = 1; c <= countyCount; ++c) {
         if (state.counties[c].owner > 1 || state.counties[c].hasFortress > 1) return false;
+        if (state.counties[c].hasFortress && !fortressSite[c]) return false;
         fallen += state.counties[c].owner;
     }
     if (state.armyCounty < 1 || state.armyCounty > placeCount) return false;
@@ -22,6 +23,7 @@ bool campaignInRange(const CampaignState& state, uint8_t sound) {
     if (sea.x == 0 && sea.y == 0) return false;
     if (state.armyOnShips > 1 || (state.armyOnShips && state.armyCounty != state.fleetPosition)) return false;
     if (state.month < 1 || state.month > 12 || state.voyageCount > 3 || sound > 1) return false;
+    if (state.year < 1205 || state.year > 9999) return false;
     return state.orderConquered == fallen;
 }
 
@@ -37,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         state.income = 77;
         state.marchCount = 3;
         uint8_t sound = 9;
-        if (!decodeSlot(slot, state, sound)) {
+        const bool refused = !slotProblem(slot).empty();
+        if (refused != !decodeSlot(slot, state, sound)) __builtin_trap();
+        if (refused) {
             if (sound != 9 || state.income != 77 || state.armyCounty != 0) __builtin_trap();
             continue;
         }

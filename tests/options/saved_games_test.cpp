@@ -2,9 +2,13 @@
 // byte, and that no damaged file or failed write costs the player anything.
 #include "options/saved_games.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +16,9 @@
 
 #include "campaign/campaign_fixture.h"
 #include "campaign/state_json.h"
+#include "platform/command_line.h"
 #include "platform/files.h"
+#include "platform/headless/headless.h"
 
 namespace {
 
@@ -62,7 +68,7 @@ CampaignState playedCampaign() {
         s.counties[c].soldiers = static_cast<uint16_t>(1000 + 257 * c);
         s.counties[c].catapults = static_cast<uint16_t>(3 * c);
         s.counties[c].siegeTowers = static_cast<uint16_t>(300 + c);
-        s.counties[c].hasFortress = c % 3 == 0;
+        s.counties[c].hasFortress = c == 3 || c == 6 || c == 13;
         s.counties[c].owner = (c == 2 || c == 7 || c == 11) ? ownerOrder : ownerFree;
     }
     s.armySoldiers = 40000;
@@ -108,6 +114,13 @@ protected:
 
     std::string json() const { return campaignStateJson(state); }
 
+    // The data folder without the file a new player starts with.
+    static void withoutInstalledFile() {
+        PlatformOptions options = platformOptions();
+        options.dataDir = scratchDir("bare-data");
+        configurePaths(options);
+    }
+
     bool save() {
         return runToEnd([&] { saveGame(state); });
     }
@@ -138,7 +151,7 @@ TEST_F(SavedGames, SlotWrittenByTheGameIsTheFileLayout) {
         put16(expected, r + 0, static_cast<uint16_t>(1000 + 257 * c));
         put16(expected, r + 2, static_cast<uint16_t>(3 * c));
         put16(expected, r + 4, static_cast<uint16_t>(300 + c));
-        expected[r + 6] = c % 3 == 0;
+        expected[r + 6] = c == 3 || c == 6 || c == 13;
         expected[r + 11] = (c == 2 || c == 7 || c == 11);
     }
     put16(expected, s + 168, 40000);
@@ -352,13 +365,19 @@ class SavedGamesUnchanged : public SavedGames, public ::testing::WithParamInterf
 TEST_P(SavedGamesUnchanged, CampaignScreenAndFileStayAsTheyWere) {
     const Leaving& leaving = GetParam();
     begin(leaving.keys);
-    if (leaving.removeFile) fs::remove(savePath());
+    if (leaving.removeFile) {
+        fs::remove(savePath());
+        withoutInstalledFile();
+    }
     state = playedCampaign();
     paintMap();
     soundOn = 0;
     const std::string before = json();
     const auto screenBefore = screen();
+    ::testing::internal::CaptureStderr();
     ASSERT_TRUE(runToEnd([&] { leaving.run(state); }));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, leaving.message ? savePath() + ": No such file or directory\n" : "");
     EXPECT_EQ(json(), before);
     EXPECT_EQ(screen(), screenBefore);
     if (leaving.removeFile) {
@@ -464,7 +483,10 @@ TEST_P(SavedGamesShortFile, IsReportedAndNothingChanges) {
         begin(loading ? answerYes + pickSlot(1) : pickSlot(1), file);
         state = playedCampaign();
         const std::string before = json();
+        ::testing::internal::CaptureStderr();
         ASSERT_TRUE(loading ? load() : save()) << (loading ? "load" : "save");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  savePath() + ": " + std::to_string(GetParam()) + " bytes, where six slots need 1188\n");
         EXPECT_EQ(json(), before);
         EXPECT_EQ(savedFile(), file);
         EXPECT_NE(findText("Fail on vigane !"), nullptr);
@@ -497,7 +519,9 @@ TEST_F(SavedGames, LongerFileLoadsAndSavingCutsItToSixSlots) {
 struct BadValue {
     const char* name;
     size_t offset;  // in the slot
-    uint8_t value;
+    uint16_t value;
+    const char* why;  // what the error stream says after "SEISUD.VRK slot 2: "
+    bool word = false;
 };
 void PrintTo(const BadValue& tested, std::ostream* out) {
     *out << tested.name;
@@ -506,29 +530,50 @@ void PrintTo(const BadValue& tested, std::ostream* out) {
 class SavedGamesBadSlot : public SavedGames, public ::testing::WithParamInterface<BadValue> {};
 
 TEST_P(SavedGamesBadSlot, IsRefusedAndNothingChanges) {
+    const BadValue& bad = GetParam();
     Bytes file = installedFile();
-    file[slotStart(2) + GetParam().offset] = GetParam().value;
+    if (bad.word) {
+        put16(file, slotStart(2) + bad.offset, bad.value);
+    } else {
+        file[slotStart(2) + bad.offset] = static_cast<uint8_t>(bad.value);
+    }
     begin(answerYes + pickSlot(2), file);
     state = playedCampaign();
     paintMap();
     soundOn = 0;
     const std::string before = json();
     const auto screenBefore = screen();
+    ::testing::internal::CaptureStderr();
     ASSERT_TRUE(load());
+    const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(json(), before);
     EXPECT_EQ(soundOn, 0);
     EXPECT_EQ(screen(), screenBefore);
     EXPECT_NE(findText("Seis on vigane !"), nullptr);
+    EXPECT_EQ(said, savePath() + " slot 2: " + bad.why + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, SavedGamesBadSlot,
-    ::testing::Values(BadValue{"FortressFlag", 12 * 4 + 6, 2}, BadValue{"Owner", 12 * 13 + 11, 2},
-                      BadValue{"ArmyNowhere", 190, 0}, BadValue{"ArmyPastTheShores", 190, 18},
-                      BadValue{"MonthZero", 191, 0}, BadValue{"MonthThirteen", 191, 13},
-                      BadValue{"FleetNowhere", 192, 0}, BadValue{"FleetPastTheShores", 192, 18},
-                      BadValue{"FleetOnDryLand", 192, 5}, BadValue{"FourVoyages", 193, 4},
-                      BadValue{"AboardFlag", 196, 2}, BadValue{"SoundFlag", 197, 255}),
+    ::testing::Values(BadValue{"FortressFlag", 12 * 4 + 6, 2, "Järvamaa's fortress flag 2 is not 0 or 1"},
+                      // Nurmekund has no place for a fortress: its marker would stand in the map's corner.
+                      BadValue{"FortressWithoutASite", 12 * 7 + 6, 1,
+                               "Nurmekund has a fortress but no place for one"},
+                      BadValue{"Owner", 12 * 13 + 11, 2, "Ugandi's owner 2 is not 0 or 1"},
+                      BadValue{"ArmyNowhere", 190, 0, "the army's place 0 is outside 1..17"},
+                      BadValue{"ArmyPastTheShores", 190, 18, "the army's place 18 is outside 1..17"},
+                      BadValue{"MonthZero", 191, 0, "month 0 is outside 1..12"},
+                      BadValue{"MonthThirteen", 191, 13, "month 13 is outside 1..12"},
+                      BadValue{"YearBeforeTheCampaign", 182, 1204, "year 1204 is outside 1205..9999", true},
+                      BadValue{"YearOfFiveDigits", 182, 10000, "year 10000 is outside 1205..9999", true},
+                      // It would wrap to 0 in the next January, and the Order never attack again.
+                      BadValue{"YearAboutToWrap", 182, 65535, "year 65535 is outside 1205..9999", true},
+                      BadValue{"FleetNowhere", 192, 0, "the fleet's place 0 is outside 1..17"},
+                      BadValue{"FleetPastTheShores", 192, 18, "the fleet's place 18 is outside 1..17"},
+                      BadValue{"FleetOnDryLand", 192, 5, "the fleet lies at 5, which has no coast"},
+                      BadValue{"FourVoyages", 193, 4, "the voyage count 4 is outside 0..3"},
+                      BadValue{"AboardFlag", 196, 2, "the aboard flag 2 is not 0 or 1"},
+                      BadValue{"SoundFlag", 197, 255, "the sound flag 255 is not 0 or 1"}),
     caseName);
 
 TEST_F(SavedGames, ArmyOnAForeignShoreNeedsItsMarkerOnTheScreen) {
@@ -561,6 +606,272 @@ TEST_F(SavedGames, LoadPutsRightWhatPlayCanLeaveAskew) {
     EXPECT_EQ(state.armyOnShips, 1);
     EXPECT_EQ(state.fleetPosition, 2);
     EXPECT_EQ(state.armyCounty, 2);
+}
+
+TEST_F(SavedGames, YearsAtTheEdgesOfTheRangeLoad) {
+    for (uint16_t year : {uint16_t{1205}, uint16_t{9999}}) {
+        Bytes file = installedFile();
+        put16(file, slotStart(3) + 182, year);
+        begin(answerYes + pickSlot(3), file);
+        ASSERT_TRUE(load());
+        EXPECT_EQ(state.year, year);
+        EXPECT_EQ(findText("Seis on vigane !"), nullptr) << year;
+    }
+}
+
+// --- Files that are not what they seem ----------------------------------------
+
+// What the player is shown and what the error stream says, for one window.
+struct Heard {
+    bool returned;
+    std::string stderrText;
+};
+
+class SavedGamesFaults : public SavedGames {
+protected:
+    Heard run(bool loading) {
+        ::testing::internal::CaptureStderr();
+        const bool returned = loading ? load() : save();
+        return {returned, ::testing::internal::GetCapturedStderr()};
+    }
+    static std::string text(const std::string& path) { return readTextFile(path); }
+};
+
+class SavedGamesTemporaries : public SavedGamesFaults, public ::testing::WithParamInterface<bool> {
+protected:
+    void TearDown() override {
+        useUnnamedTemporaries(true);
+        SavedGamesFaults::TearDown();
+    }
+};
+
+TEST_P(SavedGamesTemporaries, ALinkAtATemporaryNameIsNeverFollowed) {
+    useUnnamedTemporaries(GetParam());
+    const std::string victim = scratchDir("victim") + "/precious.txt";
+    std::ofstream(victim) << "keep me";
+    begin(pickSlot(2));
+    // The old fixed name, and the names this process would try first.
+    fs::create_symlink(victim, savePath() + ".new");
+    for (int n = 1; n <= 50; ++n)
+        fs::create_symlink(victim, savePath() + ".new." + std::to_string(getpid()) + "." + std::to_string(n));
+    state = playedCampaign();
+    ASSERT_TRUE(save());
+    EXPECT_EQ(findText("Salvestamine ei õnnestunud !"), nullptr);
+    EXPECT_EQ(text(victim), "keep me");
+    EXPECT_EQ(savedFile()[slotStart(2) + 191], 11);
+    // Every planted link is still a link; no file of the save's own is left behind.
+    int links = 0;
+    for (const std::string& name : saveFolder()) {
+        if (name == "SEISUD.VRK") continue;
+        EXPECT_TRUE(fs::is_symlink(saveDirectory() + "/" + name)) << name;
+        ++links;
+    }
+    EXPECT_EQ(links, 51);
+}
+
+TEST_P(SavedGamesTemporaries, AFailedWriteLeavesNothingBehind) {
+    useUnnamedTemporaries(GetParam());
+    begin(pickSlot(2));
+    state = playedCampaign();
+    failNextSaveWriteAfter(100);
+    ASSERT_TRUE(save());
+    EXPECT_NE(findText("Salvestamine ei õnnestunud !"), nullptr);
+    EXPECT_EQ(savedFile(), installedFile());
+    EXPECT_EQ(saveFolder(), std::vector<std::string>{"SEISUD.VRK"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SavedGamesTemporaries, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& tested) {
+                             return std::string(tested.param ? "Unnamed" : "Named");
+                         });
+
+TEST_F(SavedGamesFaults, ASavedGameFileThatIsALinkIsWrittenThroughAndStaysALink) {
+    const std::string elsewhere = scratchDir("synced") + "/my-saves.vrk";
+    begin(pickSlot(5));
+    fs::rename(savePath(), elsewhere);
+    fs::create_symlink(elsewhere, savePath());
+    state = playedCampaign();
+    ASSERT_TRUE(save());
+    EXPECT_EQ(findText("Salvestamine ei õnnestunud !"), nullptr);
+    EXPECT_TRUE(fs::is_symlink(savePath()));
+    EXPECT_EQ(fs::read_symlink(savePath()), elsewhere);
+    const Bytes written = readBytes(elsewhere);
+    ASSERT_EQ(written.size(), 1188u);
+    EXPECT_EQ(written[slotStart(5) + 191], 11);
+    // Nothing of the save is left in either folder.
+    EXPECT_EQ(saveFolder(), std::vector<std::string>{"SEISUD.VRK"});
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(fs::path(elsewhere).parent_path()), fs::directory_iterator()),
+        1);
+}
+
+struct OddFile {
+    const char* name;
+    void (*make)(const std::string& path);
+    const char* kind;
+};
+void PrintTo(const OddFile& tested, std::ostream* out) {
+    *out << tested.name;
+}
+
+class SavedGamesOddFile : public SavedGamesFaults, public ::testing::WithParamInterface<OddFile> {};
+
+// A FIFO would hang a read for ever and a device would be read without end
+// (or set going); neither is opened.
+TEST_P(SavedGamesOddFile, IsRefusedUnreadAndLeftInPlace) {
+    for (bool loading : {false, true}) {
+        begin(loading ? answerYes + pickSlot(1) : pickSlot(1));
+        fs::remove(savePath());
+        GetParam().make(savePath());
+        const auto typeBefore = fs::symlink_status(savePath()).type();
+        state = playedCampaign();
+        const std::string before = json();
+        const Heard heard = run(loading);
+        ASSERT_TRUE(heard.returned);
+        EXPECT_EQ(json(), before);
+        EXPECT_NE(findText("Fail on vigane !"), nullptr);
+        EXPECT_EQ(heard.stderrText, savePath() + ": " + GetParam().kind + "\n");
+        EXPECT_EQ(fs::symlink_status(savePath()).type(), typeBefore);
+        EXPECT_EQ(saveFolder(), std::vector<std::string>{"SEISUD.VRK"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SavedGamesOddFile,
+    ::testing::Values(
+        OddFile{"Folder", [](const std::string& p) { fs::create_directory(p); }, "is a folder"},
+        OddFile{"Fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, "is a FIFO"},
+        OddFile{"LinkToADevice", [](const std::string& p) { fs::create_symlink("/dev/zero", p); },
+                "is a device"}),
+    caseName);
+
+struct ReadFault {
+    const char* name;
+    void (*arrange)(const std::string& savePath);
+};
+void PrintTo(const ReadFault& tested, std::ostream* out) {
+    *out << tested.name;
+}
+
+class SavedGamesReadFault : public SavedGamesFaults, public ::testing::WithParamInterface<ReadFault> {};
+
+TEST_P(SavedGamesReadFault, IsReportedAndPlayGoesOn) {
+    for (bool loading : {false, true}) {
+        begin(loading ? answerYes : "");  // no slot list opens
+        GetParam().arrange(savePath());
+        state = playedCampaign();
+        const std::string before = json();
+        const Heard heard = run(loading);
+        ASSERT_TRUE(heard.returned) << (loading ? "load" : "save");
+        EXPECT_EQ(json(), before);
+        EXPECT_NE(findText("Ketast pole sees !"), nullptr);
+        EXPECT_EQ(heard.stderrText, savePath() + ": Input/output error\n");
+        // The game is still there to play: the options menu's next visit works.
+        queueScript(answerYes + pickSlot(1));
+        if (fs::is_symlink(savePath())) fs::remove(savePath());
+        writeBytes(savePath(), installedFile());
+        ASSERT_TRUE(load());
+        EXPECT_EQ(state.year, 1205);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, SavedGamesReadFault,
+                         ::testing::Values(ReadFault{"Injected",
+                                                     [](const std::string&) { failNextSaveReadWith(EIO); }},
+                                           // The kernel answers EIO to a read at the start of this file.
+                                           ReadFault{"ProcSelfMem",
+                                                     [](const std::string& p) {
+                                                         fs::remove(p);
+                                                         fs::create_symlink("/proc/self/mem", p);
+                                                     }}),
+                         caseName);
+
+TEST_F(SavedGamesFaults, AWriteErrorIsReportedWithTheSlotAndTheOldFileStays) {
+    begin(pickSlot(3));
+    state = playedCampaign();
+    failNextSaveWriteWith(EIO);
+    const Heard heard = run(false);
+    ASSERT_TRUE(heard.returned);
+    EXPECT_NE(findText("Salvestamine ei õnnestunud !"), nullptr);
+    EXPECT_EQ(heard.stderrText, savePath() + " slot 3: 11/1210 not saved: Input/output error\n");
+    EXPECT_EQ(savedFile(), installedFile());
+    EXPECT_EQ(saveFolder(), std::vector<std::string>{"SEISUD.VRK"});
+}
+
+TEST_F(SavedGamesFaults, AHugeFileIsReadOnlyAsFarAsTheSixSlots) {
+    Bytes file = installedFile();
+    file[slotStart(6) + 191] = 9;
+    begin(answerYes + pickSlot(6), file);
+    fs::resize_file(savePath(), uint64_t{2} << 30);  // sparse: costs no disk
+    const uint64_t readBefore = saveBytesRead();
+    ASSERT_TRUE(load());
+    EXPECT_EQ(state.month, 9);
+    EXPECT_EQ(saveBytesRead() - readBefore, 1188u);
+
+    // Saving reads the slots again under the lock, and cuts the file.
+    queueScript(pickSlot(1));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(saveBytesRead() - readBefore, 3 * 1188u);
+    EXPECT_EQ(fs::file_size(savePath()), 1188u);
+    EXPECT_EQ(savedFile()[slotStart(6) + 191], 9);
+}
+
+TEST_F(SavedGamesFaults, ASaveFileHeldByAnotherGameIsWaitedForAndThenRefused) {
+    for (bool loading : {false, true}) {
+        begin(loading ? answerYes + pickSlot(2) : pickSlot(2));
+        const int other = ::open(savePath().c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(::flock(other, LOCK_EX), 0);
+        setSaveLockWait(50);
+        state = playedCampaign();
+        const std::string before = json();
+        const Heard heard = run(loading);
+        ::close(other);
+        setSaveLockWait(3000);
+        ASSERT_TRUE(heard.returned);
+        EXPECT_EQ(json(), before);
+        EXPECT_NE(findText("Ketast pole sees !"), nullptr);
+        EXPECT_EQ(heard.stderrText, savePath() + ": another game held it for 50 ms\n");
+        EXPECT_EQ(savedFile(), installedFile());
+    }
+}
+
+TEST_F(SavedGamesFaults, ASaveWhileAnotherGameSavedKeepsItsSlot) {
+    // The list shows what the file held when it opened; another game saves
+    // slot 1 before this one chooses slot 4.
+    Bytes other = installedFile();
+    other[slotStart(1) + 191] = 6;
+    begin("key Down 3\n");
+    bool saved = false;
+    headlessSetRefill([&] {
+        if (saved) return std::string();
+        saved = true;
+        EXPECT_TRUE(writeSaveFile("SEISUD.VRK", other));
+        return std::string("key Enter\n");
+    });
+    state = playedCampaign();
+    const bool returned = save();
+    headlessSetRefill(nullptr);
+    ASSERT_TRUE(returned);
+    ASSERT_TRUE(saved);
+    const Bytes written = savedFile();
+    EXPECT_EQ(written[slotStart(1) + 191], 6);
+    EXPECT_EQ(written[slotStart(4) + 191], 11);
+}
+
+TEST_F(SavedGamesFaults, WithoutAFileTheFirstSaveMakesItFromTheInstalledOne) {
+    begin(pickSlot(3));
+    fs::remove(savePath());
+    state = playedCampaign();
+    const Heard heard = run(false);
+    ASSERT_TRUE(heard.returned);
+    EXPECT_EQ(heard.stderrText, "");
+    EXPECT_EQ(findText("Ketast pole sees !"), nullptr);
+    Bytes expected = installedFile();
+    const SaveSlot slot = encodeSlot(state, soundOn, reservedBytes(slotOf(expected, 3)));
+    std::copy(slot.begin(), slot.end(), expected.begin() + static_cast<std::ptrdiff_t>(slotStart(3)));
+    EXPECT_EQ(savedFile(), expected);
+    EXPECT_EQ(saveFolder(), std::vector<std::string>{"SEISUD.VRK"});
 }
 
 }  // namespace

@@ -8,6 +8,8 @@ FUZZ_SECONDS ?= 60
 
 PACKAGES      = cmake make g++ clang-format git pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev hershey-fonts-data
 BENCH_PACKAGES = xvfb xauth xdotool openbox
+# The SDL build's tests read the screen of a virtual X server.
+TEST_PACKAGES = xvfb xdotool openbox x11-utils imagemagick
 FUZZ_PACKAGES = clang libclang-rt-dev
 
 .PHONY: all deps build run test test-fast test-sanitize bench fuzz format clean
@@ -27,9 +29,11 @@ run: build
 test: test-fast test-sanitize
 
 test-fast: build
+	@tools/install-deps.sh $(TEST_PACKAGES)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
+	@tools/install-deps.sh $(TEST_PACKAGES)
 	@cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSIRVETU_SANITIZE=ON -DSIRVETU_BENCH=OFF >/dev/null
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)

@@ -6,6 +6,7 @@
 #
 #   sdl_test.sh PROGRAM full-screen WxH bare|openbox SCALE X Y
 #   sdl_test.sh PROGRAM window WxH bare|openbox WANTED SCALE
+#   sdl_test.sh PROGRAM toggle bare|openbox
 #   sdl_test.sh PROGRAM no-display unset|dead|asked
 #   sdl_test.sh PROGRAM sound on|muted
 #   sdl_test.sh PROGRAM screenshot written|refused
@@ -147,8 +148,9 @@ placed() {
     done
 }
 
-# The title shows on screen at SCALE with its corner at (X, Y). Full screen,
-# the rest of the screen is black.
+# The title shows on screen at SCALE with its corner at (X, Y), or inside
+# window ID wherever the window manager put it ("in ID" for X and Y). Full
+# screen, the rest of the screen is black.
 expect_title_on_screen() {
     local scale=$1 left=$2 top=$3 full=${4:-}
     local want shown outside=() black=
@@ -157,9 +159,15 @@ expect_title_on_screen() {
         [ "$left" -gt 0 ] && outside+=("$((left / 2)),$((height / 2))") && black+="000000 "
         [ "$top" -gt 0 ] && outside+=("$((width / 2)),$((top / 2))") && black+="000000 "
     fi
-    mapfile -t at < <(placed "$scale" "$left" "$top" "${points[@]}")
-    # The window shows before its first picture and the title fades in.
+    # The window shows before its first picture, the window manager may move
+    # it, and the title fades in.
     for _ in $(seq 60); do
+        if [ "$left" = in ]; then
+            geometry "$top"
+            mapfile -t at < <(placed "$scale" "$X" "$Y" "${points[@]}")
+        else
+            mapfile -t at < <(placed "$scale" "$left" "$top" "${points[@]}")
+        fi
         import -window root "$work/root.png"
         shown=$(colours "$work/root.png" "${at[@]}" "${outside[@]}")
         [ "$shown" = "$want$black" ] && return
@@ -216,12 +224,9 @@ case $kind in
         scale=$4
         start_game --mute --window --scale "$wanted"
         id=$(window_id)
-        # The window may change its size once its frame is known.
-        for _ in $(seq 50); do
-            geometry "$id"
-            [ "$WIDTH"x"$HEIGHT" = "$((640 * scale))x$((480 * scale))" ] && break
-            sleep 0.1
-        done
+        # Once the picture shows at that scale, the window has settled.
+        expect_title_on_screen "$scale" in "$id"
+        geometry "$id"
         [ "$WIDTH"x"$HEIGHT" = "$((640 * scale))x$((480 * scale))" ] ||
             fail "window ${WIDTH}x$HEIGHT, wanted scale $scale"
         frame=$(xprop -id "$id" _NET_FRAME_EXTENTS 2> /dev/null | grep -oE '[0-9]+, [0-9]+, [0-9]+, [0-9]+' || true)
@@ -230,7 +235,6 @@ case $kind in
             [ $((Y + HEIGHT + fb)) -gt "$height" ]; then
             fail "window at $X,$Y ${WIDTH}x$HEIGHT with frame $frame leaves the ${width}x$height screen"
         fi
-        expect_title_on_screen "$scale" "$X" "$Y"
         stop_game
         if [ "$scale" -lt "$wanted" ]; then
             expect_file "$work/err" \
@@ -238,6 +242,26 @@ case $kind in
         else
             expect_file "$work/err" ""
         fi
+        ;;
+    toggle)
+        # Alt+Enter into full screen covers the screen here too, and back
+        # out gives the window it was.
+        start_x 1280x960
+        [ "$1" = openbox ] && start_wm
+        make_reference
+        start_game --mute --window --scale 1
+        id=$(window_id)
+        expect_title_on_screen 1 in "$id"
+        geometry "$id"
+        [ "$WIDTH"x"$HEIGHT" = 640x480 ] || fail "window ${WIDTH}x$HEIGHT, wanted 640x480"
+        xdotool key alt+Return
+        expect_title_on_screen 2 0 0 full
+        xdotool key alt+Return
+        expect_title_on_screen 1 in "$id"
+        geometry "$id"
+        [ "$WIDTH"x"$HEIGHT" = 640x480 ] || fail "window ${WIDTH}x$HEIGHT after full screen, wanted 640x480"
+        stop_game
+        expect_file "$work/err" ""
         ;;
     no-display)
         # Nowhere to show the game: one line and exit 1, unless the user

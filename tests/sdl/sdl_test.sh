@@ -235,6 +235,9 @@ case $kind in
             [ $((Y + HEIGHT + fb)) -gt "$height" ]; then
             fail "window at $X,$Y ${WIDTH}x$HEIGHT with frame $frame leaves the ${width}x$height screen"
         fi
+        # Without a window manager the game waits a while for borders that
+        # never come before it says which scale it took.
+        [ "$scale" -lt "$wanted" ] && wait_for_line "$work/err"
         stop_game
         if [ "$scale" -lt "$wanted" ]; then
             expect_file "$work/err" \

@@ -203,6 +203,8 @@ private:
     bool applyPendingMouse(bool all = false);
     void toggleFullScreen();
     int fittingScale(int top, int left, int bottom, int right);
+    void fitWindow(int top, int left, int bottom, int right);
+    void startSettling();
     void settleWindow();
     void fitScale();
     void screenshot();
@@ -222,6 +224,7 @@ private:
     bool exposed = true;  // the window needs its picture again
     int wantedScale = 0;  // the player's --scale, 0 for the largest that fits
     bool scaleTold = false;
+    uint64_t settleUntil = 0;  // the window waits for its borders until then
 
     uint64_t counterStart = 0;
     uint64_t counterFrequency = 1;
@@ -289,7 +292,7 @@ bool SdlBackend::start(const PlatformOptions& options, std::string& error) {
     wantedScale = options.scale;
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.window) {
-        // The borders are known only once the window shows; settleWindow
+        // The borders are known only once the window shows; startSettling
         // takes them into account then.
         int scale = fittingScale(0, 0, 0, 0);
         window = SDL_CreateWindow("Sirvetu", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -352,36 +355,45 @@ int SdlBackend::fittingScale(int top, int left, int bottom, int right) {
     return std::clamp(scale, 1, 16);
 }
 
-// A window manager puts its frame round a window a moment after it shows;
-// without one the borders stay at nothing, so the wait is kept short.
-void SdlBackend::settleWindow() {
-    int top = 0, left = 0, bottom = 0, right = 0;
-    uint64_t until = now() + 150000;
-    while (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 &&
-           top + left + bottom + right == 0 && now() < until) {
-        // Only pumped: the events wait in the queue for pumpEvents.
-        SDL_PumpEvents();
-        SDL_Delay(2);
-    }
-    top = std::max(top, 0), left = std::max(left, 0), bottom = std::max(bottom, 0),
-    right = std::max(right, 0);
+// Sizes the window for the borders given and centres it, frame and all, in
+// the usable part of the screen.
+void SdlBackend::fitWindow(int top, int left, int bottom, int right) {
     int scale = fittingScale(top, left, bottom, right);
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
-    if (w != screenWidth * scale || h != screenHeight * scale) {
-        SDL_SetWindowSize(window, screenWidth * scale, screenHeight * scale);
-        SDL_Rect usable{0, 0, screenWidth * scale, screenHeight * scale};
-        SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &usable);
-        int framedW = screenWidth * scale + left + right, framedH = screenHeight * scale + top + bottom;
-        SDL_SetWindowPosition(window, usable.x + std::max(0, (usable.w - framedW) / 2) + left,
-                              usable.y + std::max(0, (usable.h - framedH) / 2) + top);
-        exposed = true;
-    }
+    if (w == screenWidth * scale && h == screenHeight * scale) return;
+    SDL_SetWindowSize(window, screenWidth * scale, screenHeight * scale);
+    SDL_Rect usable{0, 0, screenWidth * scale, screenHeight * scale};
+    SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &usable);
+    int framedW = screenWidth * scale + left + right, framedH = screenHeight * scale + top + bottom;
+    SDL_SetWindowPosition(window, usable.x + std::max(0, (usable.w - framedW) / 2) + left,
+                          usable.y + std::max(0, (usable.h - framedH) / 2) + top);
+    exposed = true;
+}
+
+// A window manager puts its frame round a window a moment after it shows, and
+// only then are the borders known; without one they stay at nothing. So the
+// window is fitted again when they come, or once a second has gone by.
+void SdlBackend::settleWindow() {
+    if (settleUntil == 0) return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    bool known = SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 &&
+                 top + left + bottom + right > 0;
+    if (!known && now() < settleUntil) return;
+    settleUntil = 0;
+    if (!known) top = left = bottom = right = 0;
+    fitWindow(top, left, bottom, right);
+    int scale = fittingScale(top, left, bottom, right);
     if (wantedScale > scale && !scaleTold) {
         writeErrorLine("sirvetu: a window at --scale " + std::to_string(wantedScale) +
                        " does not fit the screen; using --scale " + std::to_string(scale));
         scaleTold = true;
     }
+}
+
+void SdlBackend::startSettling() {
+    settleUntil = std::max<uint64_t>(now() + 1000000, 1);
+    settleWindow();
 }
 
 void SdlBackend::fitScale() {
@@ -529,6 +541,7 @@ bool SdlBackend::pumpEvents() {
         any = true;
         handle(event);
     }
+    settleWindow();
     return any;
 }
 
@@ -681,7 +694,8 @@ void SdlBackend::toggleFullScreen() {
     exposed = true;
     if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP) {
         SDL_SetWindowFullscreen(window, 0);
-        settleWindow();
+        fitWindow(0, 0, 0, 0);
+        startSettling();
         return;
     }
     // As at the start: no window manager may be there to make it cover the
@@ -769,7 +783,7 @@ void SdlBackend::present() {
         SDL_ShowWindow(window);
         SDL_RaiseWindow(window);
         shown = true;
-        if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN)) settleWindow();
+        if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN)) startSettling();
     }
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);

@@ -392,7 +392,7 @@ void SdlBackend::settleWindow() {
 }
 
 void SdlBackend::startSettling() {
-    settleUntil = std::max<uint64_t>(now() + 1000000, 1);
+    settleUntil = now() + 1000000;
     settleWindow();
 }
 
@@ -692,7 +692,7 @@ void SdlBackend::mouseAt(int x, int y) {
 
 void SdlBackend::toggleFullScreen() {
     exposed = true;
-    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP) {
+    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
         SDL_SetWindowFullscreen(window, 0);
         fitWindow(0, 0, 0, 0);
         startSettling();

@@ -270,7 +270,9 @@ case $kind in
         # Nowhere to show the game: one line and exit 1, unless the user
         # named SDL's invisible driver.
         # A wrong end comes within milliseconds; a game that rightly goes on
-        # is stopped after a while.
+        # is stopped after a while. Without a runtime folder, as under cron or
+        # in a container, Wayland's library has its own say on stderr.
+        unset XDG_RUNTIME_DIR
         line=
         limit=20
         case $1 in

@@ -115,9 +115,10 @@ stop_game() {
     [ "$code" -eq 0 ] || fail "the game ended with $code"
 }
 
+# Run in $(...), so a failure is told on stderr and ends the script through set -e.
 window_id() {
     timeout 30 xdotool search --sync --onlyvisible --name '^Sirvetu$' | head -n 1 ||
-        fail "no window showed"
+        { echo "FAIL: no window showed" >&2; exit 1; }
 }
 
 # The title as the game draws it, from the headless build.
@@ -173,7 +174,6 @@ expect_title_on_screen() {
         [ "$shown" = "$want$black" ] && return
         sleep 0.5
     done
-    cp "$work/root.png" "${SIRVETU_TEST_SHOTS:-/tmp}/sdl-test-root.png" 2> /dev/null || true
     fail "screen at ${at[*]} ${outside[*]}: $shown, wanted $want$black"
 }
 
@@ -268,10 +268,10 @@ case $kind in
         ;;
     no-display)
         # Nowhere to show the game: one line and exit 1, unless the user
-        # named SDL's invisible driver.
-        # A wrong end comes within milliseconds; a game that rightly goes on
-        # is stopped after a while. Without a runtime folder, as under cron or
-        # in a container, Wayland's library has its own say on stderr.
+        # named SDL's invisible driver. A wrong end comes within milliseconds;
+        # a game that rightly goes on is stopped after a while. Without a
+        # runtime folder, as under cron or in a container, Wayland's library
+        # has its own say on stderr.
         unset XDG_RUNTIME_DIR
         line=
         limit=20

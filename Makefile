@@ -7,8 +7,9 @@ ARGS       ?=
 FUZZ_SECONDS ?= 60
 
 PACKAGES      = cmake make g++ clang-format git pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev hershey-fonts-data
-TEST_PACKAGES = xvfb xdotool
 BENCH_PACKAGES = xvfb xauth xdotool openbox
+# The SDL build's tests read the screen of a virtual X server.
+TEST_PACKAGES = xvfb xauth xdotool openbox x11-utils imagemagick
 FUZZ_PACKAGES = clang libclang-rt-dev
 
 .PHONY: all deps test-deps build run test test-fast test-sanitize bench fuzz format clean

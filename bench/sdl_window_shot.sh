@@ -3,8 +3,7 @@
 # whole-pixel scaling without blur, the letterbox, the mouse cursor drawn
 # over the picture. Runs the idle bench's menu screen on a virtual X server
 # and writes two PNGs into OUT_DIR (default BUILD_DIR/shots): a window at
-# scale 2, and full screen (under a window manager when openbox is there,
-# else full screen cannot take effect).
+# scale 2, and full screen (under a window manager when openbox is there).
 #
 #   bench/sdl_window_shot.sh [BUILD_DIR] [OUT_DIR]    (BUILD_DIR: $BUILD, else build/)
 #

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -14,6 +16,7 @@
 #include <thread>
 
 #include "platform/backend.h"
+#include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/cursor.h"
 #include "platform/graphics.h"
@@ -152,10 +155,30 @@ bool noRenderNode() {
 #endif
 }
 
+bool isSet(const char* value) {
+    return value && *value;
+}
+
+// SDL's last resort when no display opens: the picture goes nowhere and the
+// game would wait for a player who cannot see it.
+bool invisibleVideoDriver(const char* name) {
+    return !name || SDL_strcasecmp(name, "offscreen") == 0 || SDL_strcasecmp(name, "dummy") == 0 ||
+           SDL_strcasecmp(name, "evdev") == 0;
+}
+
+std::string noDisplayReason() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (isSet(x)) return std::string("cannot open DISPLAY ") + x;
+    if (isSet(wayland)) return std::string("cannot open WAYLAND_DISPLAY ") + wayland;
+    return "DISPLAY is not set";
+}
+
 class SdlBackend : public Backend {
 public:
     ~SdlBackend() override;
     bool start(const PlatformOptions& options, std::string& error);
+    bool noDisplay = false;  // why start failed: nowhere to show the game
 
     uint64_t now() override;
     void sleep(unsigned milliseconds) override;
@@ -168,6 +191,7 @@ private:
     bool createRenderer(std::string& error);
     bool createTextures(std::string& error);
     void openAudio();
+    void openAudioDevice();
     // Handles what is waiting; true when anything arrived.
     bool pumpEvents();
     void handle(const SDL_Event& event);
@@ -178,6 +202,10 @@ private:
     void applyMouse(const SDL_Event& event);
     bool applyPendingMouse(bool all = false);
     void toggleFullScreen();
+    int fittingScale(int top, int left, int bottom, int right);
+    void fitWindow(int top, int left, int bottom, int right);
+    void startSettling();
+    void settleWindow();
     void fitScale();
     void screenshot();
     // Presents when something changed and a frame's time has passed; true
@@ -194,6 +222,9 @@ private:
     Uint32 screenFormat = SDL_PIXELFORMAT_RGB888;
     bool shown = false;
     bool exposed = true;  // the window needs its picture again
+    int wantedScale = 0;  // the player's --scale, 0 for the largest that fits
+    bool scaleTold = false;
+    uint64_t settleUntil = 0;  // the window waits for its borders until then
 
     uint64_t counterStart = 0;
     uint64_t counterFrequency = 1;
@@ -240,25 +271,40 @@ bool SdlBackend::start(const PlatformOptions& options, std::string& error) {
     SDL_SetHint(SDL_HINT_APP_NAME, "Sirvetu");
     // A game in full screen stays there when the player looks elsewhere.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error = std::string("SDL: ") + SDL_GetError();
+    // Wayland's client library complains on standard error when it finds no
+    // compositor, on its way to the X server.
+    int status = 0;
+    withErrorsSilenced([&status] { status = SDL_Init(SDL_INIT_VIDEO); });
+    if (status != 0) {
+        error = std::string("no display: ") + SDL_GetError() + "; use --headless for scripted runs";
+        noDisplay = true;
+        return false;
+    }
+    // A driver named in SDL_VIDEODRIVER is the user's own choice, seen or not.
+    if (!isSet(SDL_GetHint(SDL_HINT_VIDEODRIVER)) && invisibleVideoDriver(SDL_GetCurrentVideoDriver())) {
+        error = "no display: " + noDisplayReason() + "; use --headless for scripted runs";
+        noDisplay = true;
         return false;
     }
     counterStart = SDL_GetPerformanceCounter();
     counterFrequency = std::max<uint64_t>(1, SDL_GetPerformanceFrequency());
 
-    int scale = options.scale;
-    if (scale <= 0) {
-        SDL_Rect usable{0, 0, screenWidth, screenHeight};
-        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, screenWidth, screenHeight};
-        // Leave room for the window's title bar.
-        scale = std::min(usable.w / screenWidth, (usable.h - 40) / screenHeight);
-    }
-    scale = std::clamp(scale, 1, 16);
+    wantedScale = options.scale;
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (!options.window) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window = SDL_CreateWindow("Sirvetu", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth * scale,
-                              screenHeight * scale, flags);
+    if (options.window) {
+        // The borders are known only once the window shows; startSettling
+        // takes them into account then.
+        int scale = fittingScale(0, 0, 0, 0);
+        window = SDL_CreateWindow("Sirvetu", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  screenWidth * scale, screenHeight * scale, flags);
+    } else {
+        // Without a window manager nobody makes a full-screen window as large
+        // as the screen, so it is made that large to begin with.
+        SDL_Rect desktop{0, 0, screenWidth, screenHeight};
+        if (SDL_GetDisplayBounds(0, &desktop) != 0) desktop = {0, 0, screenWidth, screenHeight};
+        window = SDL_CreateWindow("Sirvetu", desktop.x, desktop.y, desktop.w, desktop.h,
+                                  flags | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
     if (!window) {
         error = std::string("SDL window: ") + SDL_GetError();
         return false;
@@ -296,6 +342,58 @@ bool SdlBackend::createRenderer(std::string& error) {
     SDL_RenderSetLogicalSize(renderer, screenWidth, screenHeight);
     fitScale();
     return true;
+}
+
+// The largest whole scale, up to the player's, at which the window and its
+// borders fit the part of the screen that panels and docks leave free.
+int SdlBackend::fittingScale(int top, int left, int bottom, int right) {
+    int display = window ? std::max(0, SDL_GetWindowDisplayIndex(window)) : 0;
+    SDL_Rect usable{0, 0, screenWidth, screenHeight};
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) usable = {0, 0, screenWidth, screenHeight};
+    int scale = std::min((usable.w - left - right) / screenWidth, (usable.h - top - bottom) / screenHeight);
+    if (wantedScale > 0) scale = std::min(scale, wantedScale);
+    return std::clamp(scale, 1, 16);
+}
+
+// Sizes the window for the borders given and centres it, frame and all, in
+// the usable part of the screen.
+void SdlBackend::fitWindow(int top, int left, int bottom, int right) {
+    int scale = fittingScale(top, left, bottom, right);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (w == screenWidth * scale && h == screenHeight * scale) return;
+    SDL_SetWindowSize(window, screenWidth * scale, screenHeight * scale);
+    SDL_Rect usable{0, 0, screenWidth * scale, screenHeight * scale};
+    SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &usable);
+    int framedW = screenWidth * scale + left + right, framedH = screenHeight * scale + top + bottom;
+    SDL_SetWindowPosition(window, usable.x + std::max(0, (usable.w - framedW) / 2) + left,
+                          usable.y + std::max(0, (usable.h - framedH) / 2) + top);
+    exposed = true;
+}
+
+// A window manager puts its frame round a window a moment after it shows, and
+// only then are the borders known; without one they stay at nothing. So the
+// window is fitted again when they come, or once a second has gone by.
+void SdlBackend::settleWindow() {
+    if (settleUntil == 0) return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    bool known = SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 &&
+                 top + left + bottom + right > 0;
+    if (!known && now() < settleUntil) return;
+    settleUntil = 0;
+    if (!known) top = left = bottom = right = 0;
+    fitWindow(top, left, bottom, right);
+    int scale = fittingScale(top, left, bottom, right);
+    if (wantedScale > scale && !scaleTold) {
+        writeErrorLine("sirvetu: a window at --scale " + std::to_string(wantedScale) +
+                       " does not fit the screen; using --scale " + std::to_string(scale));
+        scaleTold = true;
+    }
+}
+
+void SdlBackend::startSettling() {
+    settleUntil = now() + 1000000;
+    settleWindow();
 }
 
 void SdlBackend::fitScale() {
@@ -342,7 +440,18 @@ bool SdlBackend::createTextures(std::string& error) {
 }
 
 void SdlBackend::openAudio() {
-    // No sound card is no reason to stop: the game plays on silently.
+    // No sound card is no reason to stop: the game plays on silently, and
+    // says so once instead of the sound libraries' many lines.
+    withErrorsSilenced([this] { openAudioDevice(); });
+    if (!audio) {
+        writeErrorLine("sirvetu: no sound device, playing silently");
+        return;
+    }
+    SDL_PauseAudioDevice(audio, 0);
+    audioReady.store(true, std::memory_order_release);
+}
+
+void SdlBackend::openAudioDevice() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     SDL_AudioSpec want{};
     want.freq = 48000;
@@ -363,8 +472,6 @@ void SdlBackend::openAudio() {
     // The device settled on its own rate and block; nothing plays yet, so
     // the wave can be made anew for them.
     *wave = SquareWave(have.freq, have.samples);
-    SDL_PauseAudioDevice(audio, 0);
-    audioReady.store(true, std::memory_order_release);
 }
 
 uint64_t SdlBackend::now() {
@@ -434,6 +541,7 @@ bool SdlBackend::pumpEvents() {
         any = true;
         handle(event);
     }
+    settleWindow();
     return any;
 }
 
@@ -583,9 +691,21 @@ void SdlBackend::mouseAt(int x, int y) {
 }
 
 void SdlBackend::toggleFullScreen() {
-    bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     exposed = true;
+    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        SDL_SetWindowFullscreen(window, 0);
+        fitWindow(0, 0, 0, 0);
+        startSettling();
+        return;
+    }
+    // As at the start: no window manager may be there to make it cover the
+    // screen.
+    SDL_Rect desktop{0, 0, screenWidth, screenHeight};
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &desktop) == 0) {
+        SDL_SetWindowPosition(window, desktop.x, desktop.y);
+        SDL_SetWindowSize(window, desktop.w, desktop.h);
+    }
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 void SdlBackend::screenshot() {
@@ -602,7 +722,13 @@ void SdlBackend::screenshot() {
     for (int n = 2; std::filesystem::exists(path, ec) && n < 100; ++n) {
         path = base.string() + "-" + std::to_string(n) + ".png";
     }
-    writeScreenshot(path.string());
+    errno = 0;
+    if (writeScreenshot(path.string())) {
+        writeTextLine(path.string());
+        return;
+    }
+    std::string why = errno != 0 ? std::string(": ") + std::strerror(errno) : std::string();
+    writeErrorLine("sirvetu: screenshot not written to " + path.string() + why);
 }
 
 bool SdlBackend::changed() {
@@ -657,6 +783,7 @@ void SdlBackend::present() {
         SDL_ShowWindow(window);
         SDL_RaiseWindow(window);
         shown = true;
+        if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN)) startSettling();
     }
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
@@ -676,6 +803,16 @@ void SdlBackend::present() {
 
 Backend* makeSdlBackend(const PlatformOptions& options, std::string& error) {
     auto backend = std::make_unique<SdlBackend>();
-    if (!backend->start(options, error)) return nullptr;
+    if (!backend->start(options, error)) {
+        // Start-up counts a backend that fails to start as a bad command line
+        // (exit 2); having no display is not that, and scripts tell the two
+        // apart by the code.
+        if (backend->noDisplay) {
+            backend.reset();
+            writeErrorLine("sirvetu: " + error);
+            std::exit(1);
+        }
+        return nullptr;
+    }
     return backend.release();
 }

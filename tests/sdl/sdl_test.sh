@@ -1,0 +1,366 @@
+#!/usr/bin/env bash
+# The SDL build as a player meets it, on a virtual X server with and without a
+# window manager: what the screen shows (read back from the X server's root
+# window and compared with the headless build's picture of the same moment),
+# what the program prints and how it ends.
+#
+#   sdl_test.sh PROGRAM full-screen WxH bare|openbox SCALE X Y
+#   sdl_test.sh PROGRAM window WxH bare|openbox WANTED SCALE
+#   sdl_test.sh PROGRAM toggle bare|openbox
+#   sdl_test.sh PROGRAM no-display unset|dead|asked
+#   sdl_test.sh PROGRAM sound on|muted
+#   sdl_test.sh PROGRAM screenshot written|refused
+#
+# Exits 77 (skipped) when a tool it needs is missing: Xvfb, xdotool, xprop,
+# xwininfo and ImageMagick, and openbox for the cases under a window manager.
+# Waits are for something to show, each with a generous limit; no case
+# measures time.
+set -euo pipefail
+
+game=$1
+kind=$2
+shift 2
+
+work=$(mktemp -d)
+pids=()
+# The game goes first, while its X server is still there to close on.
+cleanup() {
+    local i pid
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        pid=${pids[i]}
+        kill "$pid" 2> /dev/null || continue
+        for _ in $(seq 100); do
+            kill -0 "$pid" 2> /dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$pid" 2> /dev/null || true
+        wait "$pid" 2> /dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    for f in out err; do
+        [ -s "$work/$f" ] && { echo "-- game's std$f:"; cat "$work/$f"; }
+    done
+    exit 1
+}
+
+need() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" > /dev/null || { echo "skipped: needs $tool"; exit 77; }
+    done
+}
+
+# The sound libraries find nothing to play on, whatever the machine has, so
+# the no-device path is the one taken.
+export ALSA_CONFIG_PATH=$work/alsa.conf PULSE_SERVER=unix:$work/no-pulse AUDIODEV=$work/no-dsp
+export JACK_NO_START_SERVER=1 XDG_RUNTIME_DIR=$work/runtime
+: > "$ALSA_CONFIG_PATH"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER SDL_AUDIODRIVER SDL_RENDER_DRIVER
+# Under the sanitizers: SDL, D-Bus and the sound libraries keep a little memory
+# to the end of the program, with stacks that do not reach back into ours.
+# Every access is still checked; the headless suites look for our leaks.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+
+width=0
+height=0
+start_x() {
+    need Xvfb xdotool xprop xwininfo import convert identify
+    width=${1%x*}
+    height=${1#*x}
+    Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp 3> "$work/display" > /dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    [ -s "$work/display" ] || fail "Xvfb did not start"
+    DISPLAY=:$(head -n 1 "$work/display")
+    export DISPLAY
+}
+
+start_wm() {
+    need openbox
+    openbox > /dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q 'window id' && return
+        sleep 0.1
+    done
+    fail "openbox did not start"
+}
+
+game_pid=
+start_game() {
+    "$game" --save-dir "$work/save" "$@" > "$work/out" 2> "$work/err" &
+    game_pid=$!
+    pids+=("$game_pid")
+}
+
+# Ends the game as the desktop would; closing the window is a normal end.
+stop_game() {
+    kill -TERM "$game_pid"
+    for _ in $(seq 200); do
+        kill -0 "$game_pid" 2> /dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$game_pid" 2> /dev/null && fail "the game did not end when told to"
+    local code=0
+    wait "$game_pid" || code=$?
+    [ "$code" -eq 0 ] || fail "the game ended with $code"
+}
+
+# Run in $(...), so a failure is told on stderr and ends the script through set -e.
+window_id() {
+    timeout 30 xdotool search --sync --onlyvisible --name '^Sirvetu$' | head -n 1 ||
+        { echo "FAIL: no window showed" >&2; exit 1; }
+}
+
+# The title as the game draws it, from the headless build.
+reference=$work/title.png
+make_reference() {
+    printf 'wait 2000\nshot title.png\n' > "$work/title.txt"
+    "$game" --headless --script "$work/title.txt" --shots "$work" --save-dir "$work/reference-save" ||
+        fail "the headless title did not run"
+}
+
+# Corners just inside the picture, its centre, strokes of the big title.
+points=("2,2" "637,2" "2,477" "637,477" "320,240" "320,130" "300,150" "160,300" "480,400")
+
+colours() {
+    local file=$1
+    shift
+    local format='' p
+    for p in "$@"; do format+="%[hex:p{$p}] "; done
+    convert "$file" -format "$format" info:
+}
+
+# Pixel (x, y) of the picture, shown at SCALE with its corner at (X, Y).
+placed() {
+    local scale=$1 left=$2 top=$3 p
+    shift 3
+    for p in "$@"; do
+        echo "$((left + scale * ${p%,*} + scale / 2)),$((top + scale * ${p#*,} + scale / 2))"
+    done
+}
+
+# The title shows on screen at SCALE with its corner at (X, Y), or inside
+# window ID wherever the window manager put it ("in ID" for X and Y). Full
+# screen, the rest of the screen is black.
+expect_title_on_screen() {
+    local scale=$1 left=$2 top=$3 full=${4:-}
+    local want shown outside=() black=
+    want=$(colours "$reference" "${points[@]}")
+    if [ -n "$full" ]; then
+        [ "$left" -gt 0 ] && outside+=("$((left / 2)),$((height / 2))") && black+="000000 "
+        [ "$top" -gt 0 ] && outside+=("$((width / 2)),$((top / 2))") && black+="000000 "
+    fi
+    # The window shows before its first picture, the window manager may move
+    # it, and the title fades in.
+    for _ in $(seq 60); do
+        if [ "$left" = in ]; then
+            geometry "$top"
+            mapfile -t at < <(placed "$scale" "$X" "$Y" "${points[@]}")
+        else
+            mapfile -t at < <(placed "$scale" "$left" "$top" "${points[@]}")
+        fi
+        import -window root "$work/root.png"
+        shown=$(colours "$work/root.png" "${at[@]}" "${outside[@]}")
+        [ "$shown" = "$want$black" ] && return
+        sleep 0.5
+    done
+    fail "screen at ${at[*]} ${outside[*]}: $shown, wanted $want$black"
+}
+
+# The window's inside, in root window pixels.
+geometry() {
+    local info
+    info=$(xwininfo -id "$1")
+    X=$(awk '/Absolute upper-left X/ { print $NF }' <<< "$info")
+    Y=$(awk '/Absolute upper-left Y/ { print $NF }' <<< "$info")
+    WIDTH=$(awk '/Width:/ { print $NF }' <<< "$info")
+    HEIGHT=$(awk '/Height:/ { print $NF }' <<< "$info")
+}
+
+wait_for_line() {
+    local file=$1
+    for _ in $(seq 300); do
+        [ -s "$file" ] && return
+        sleep 0.1
+    done
+    fail "nothing written to $file"
+}
+
+expect_file() {
+    local file=$1 want=$2
+    [ "$(cat "$file")" = "$want" ] || fail "$(basename "$file") is not: $want"
+}
+
+case $kind in
+    full-screen)
+        # The default start covers the screen, the picture whole-pixel scaled
+        # and centred, with or without a window manager.
+        start_x "$1"
+        [ "$2" = openbox ] && start_wm
+        make_reference
+        start_game --mute
+        window_id > /dev/null
+        expect_title_on_screen "$3" "$4" "$5" full
+        stop_game
+        expect_file "$work/err" ""
+        ;;
+    window)
+        # A window, frame and all, fits the usable screen: a scale that does
+        # not is lowered, and stderr says so.
+        start_x "$1"
+        [ "$2" = openbox ] && start_wm
+        make_reference
+        wanted=$3
+        scale=$4
+        start_game --mute --window --scale "$wanted"
+        id=$(window_id)
+        # Once the picture shows at that scale, the window has settled.
+        expect_title_on_screen "$scale" in "$id"
+        geometry "$id"
+        [ "$WIDTH"x"$HEIGHT" = "$((640 * scale))x$((480 * scale))" ] ||
+            fail "window ${WIDTH}x$HEIGHT, wanted scale $scale"
+        frame=$(xprop -id "$id" _NET_FRAME_EXTENTS 2> /dev/null | grep -oE '[0-9]+, [0-9]+, [0-9]+, [0-9]+' || true)
+        IFS=', ' read -r fl fr ft fb <<< "${frame:-0, 0, 0, 0}"
+        if [ $((X - fl)) -lt 0 ] || [ $((Y - ft)) -lt 0 ] || [ $((X + WIDTH + fr)) -gt "$width" ] ||
+            [ $((Y + HEIGHT + fb)) -gt "$height" ]; then
+            fail "window at $X,$Y ${WIDTH}x$HEIGHT with frame $frame leaves the ${width}x$height screen"
+        fi
+        # Without a window manager the game waits a while for borders that
+        # never come before it says which scale it took.
+        [ "$scale" -lt "$wanted" ] && wait_for_line "$work/err"
+        stop_game
+        if [ "$scale" -lt "$wanted" ]; then
+            expect_file "$work/err" \
+                "sirvetu: a window at --scale $wanted does not fit the screen; using --scale $scale"
+        else
+            expect_file "$work/err" ""
+        fi
+        ;;
+    toggle)
+        # Alt+Enter into full screen covers the screen here too, and back
+        # out gives the window it was.
+        start_x 1280x960
+        [ "$1" = openbox ] && start_wm
+        make_reference
+        start_game --mute --window --scale 1
+        id=$(window_id)
+        expect_title_on_screen 1 in "$id"
+        geometry "$id"
+        [ "$WIDTH"x"$HEIGHT" = 640x480 ] || fail "window ${WIDTH}x$HEIGHT, wanted 640x480"
+        xdotool key alt+Return
+        expect_title_on_screen 2 0 0 full
+        xdotool key alt+Return
+        expect_title_on_screen 1 in "$id"
+        geometry "$id"
+        [ "$WIDTH"x"$HEIGHT" = 640x480 ] || fail "window ${WIDTH}x$HEIGHT after full screen, wanted 640x480"
+        stop_game
+        expect_file "$work/err" ""
+        ;;
+    no-display)
+        # Nowhere to show the game: one line and exit 1, unless the user
+        # named SDL's invisible driver. A wrong end comes within milliseconds;
+        # a game that rightly goes on is stopped after a while. Without a
+        # runtime folder, as under cron or in a container, Wayland's library
+        # has its own say on stderr.
+        unset XDG_RUNTIME_DIR
+        line=
+        limit=20
+        case $1 in
+            unset)
+                unset DISPLAY
+                line="sirvetu: no display: DISPLAY is not set; use --headless for scripted runs"
+                ;;
+            dead)
+                for n in $(shuf -i 900-999); do
+                    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+                done
+                export DISPLAY=:$n
+                line="sirvetu: no display: cannot open DISPLAY :$n; use --headless for scripted runs"
+                ;;
+            asked)
+                unset DISPLAY
+                export SDL_VIDEODRIVER=dummy
+                limit=5
+                ;;
+        esac
+        code=0
+        timeout "$limit" "$game" --mute --save-dir "$work/save" > "$work/out" 2> "$work/err" || code=$?
+        if [ -n "$line" ]; then
+            [ "$code" -eq 1 ] || fail "exit $code, wanted 1"
+            expect_file "$work/err" "$line"
+        else
+            # Still running when the time was up, and silent.
+            [ "$code" -eq 124 ] || fail "exit $code, wanted to be still running"
+            expect_file "$work/err" ""
+        fi
+        expect_file "$work/out" ""
+        ;;
+    sound)
+        # No sound device: one line instead of the sound libraries' own;
+        # --mute: not even that.
+        start_x 640x480
+        make_reference
+        if [ "$1" = on ]; then
+            start_game
+            wait_for_line "$work/err"
+        else
+            start_game --mute
+        fi
+        window_id > /dev/null
+        expect_title_on_screen 1 0 0
+        stop_game
+        if [ "$1" = on ]; then
+            expect_file "$work/err" "sirvetu: no sound device, playing silently"
+        else
+            expect_file "$work/err" ""
+        fi
+        expect_file "$work/out" ""
+        ;;
+    screenshot)
+        # F12 names the picture it wrote, or says why it could not.
+        start_x 640x480
+        make_reference
+        if [ "$1" = written ]; then
+            save=$work/save
+        else
+            : > "$work/not-a-folder"
+            save=$work/not-a-folder/save
+        fi
+        start_game --mute --save-dir "$save"
+        window_id > /dev/null
+        expect_title_on_screen 1 0 0
+        xdotool key F12
+        if [ "$1" = written ]; then
+            wait_for_line "$work/out"
+            path=$(cat "$work/out")
+            case $path in "$save"/sirvetu-*.png) ;; *) fail "stdout is not a picture's path: $path" ;; esac
+            [ "$(identify -format %wx%h "$path")" = 640x480 ] || fail "$path is not a 640x480 picture"
+            [ "$(colours "$path" "${points[@]}")" = "$(colours "$reference" "${points[@]}")" ] ||
+                fail "$path does not show the title"
+            stop_game
+            expect_file "$work/err" ""
+        else
+            wait_for_line "$work/err"
+            stop_game
+            grep -qE "^sirvetu: screenshot not written to $save/sirvetu-[0-9-]+\.png: Not a directory\$" \
+                "$work/err" || fail "no line saying the screenshot failed"
+            [ "$(wc -l < "$work/err")" -eq 1 ] || fail "more than one line on stderr"
+            expect_file "$work/out" ""
+        fi
+        ;;
+    *)
+        echo "unknown case $kind"
+        exit 2
+        ;;
+esac
+echo "ok"

@@ -1,4 +1,5 @@
-# The two commands a player or a developer needs: `make run` and `make test`.
+# The two commands a player or a developer needs: `make run` and `make test`
+# (./make.sh run and ./make.sh test where make itself is not installed yet).
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
@@ -6,22 +7,35 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS       ?=
 FUZZ_SECONDS ?= 60
 
-PACKAGES      = cmake make g++ clang-format git pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev hershey-fonts-data
+# One list per purpose. make.sh reads the first two as well.
+RUN_PACKAGES   = cmake make g++ pkg-config libsdl2-dev libpng-dev hershey-fonts-data
+TEST_PACKAGES  = libgtest-dev libbenchmark-dev clang-format git
 BENCH_PACKAGES = xvfb xauth xdotool openbox
-FUZZ_PACKAGES = clang libclang-rt-dev
+FUZZ_PACKAGES  = clang libclang-rt-dev
 
-.PHONY: all deps build run test test-fast test-sanitize bench fuzz format clean
+.PHONY: all deps deps-run build build-game run test test-fast test-sanitize bench fuzz format clean
 
 all: build
 
-deps:
-	@tools/install-deps.sh $(PACKAGES)
+deps-run:
+	@tools/install-deps.sh $(RUN_PACKAGES)
 
+deps:
+	@tools/install-deps.sh $(RUN_PACKAGES) $(TEST_PACKAGES)
+
+# Everything: the game, every test suite and the benchmarks.
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIRVETU_TESTS=ON -DSIRVETU_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the program and its data. A build folder that a test run configured
+# keeps its suites; a new one is made without them, so GoogleTest is not needed.
+build-game: deps-run
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DSIRVETU_TESTS=OFF -DSIRVETU_BENCH=OFF) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target sirvetu
+
+run: build-game
 	$(BUILD)/sirvetu $(ARGS)
 
 test: test-fast test-sanitize

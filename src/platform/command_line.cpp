@@ -58,7 +58,15 @@ std::string commandLineHelp() {
            "  --headless        no window: play the input of --script on a virtual clock\n"
            "  --script FILE     scripted input (key, text, move, press, release, click,\n"
            "                    wait, shot, state, expect-pixel; one command a line)\n"
-           "  --shots DIR       where the script's screenshots and state dumps go\n";
+           "  --shots DIR       where the script's screenshots and state dumps go\n"
+           "\n"
+           "exit codes:\n"
+           "  0  the game or the script ended normally, or data files are missing\n"
+           "     (each is listed as Puudub fail NAME)\n"
+           "  1  a damaged data file, or another failure while playing\n"
+           "  2  a bad command line or script, or the window would not open\n"
+           "  3  an expect-pixel of the script failed\n"
+           "  4  the game ended before the script's last line\n";
 }
 
 bool parseCommandLine(const std::vector<std::string>& args, CommandLine& result, std::string& error) {

@@ -104,6 +104,7 @@ echo "   as an ordinary user: exit code $code, and it says:"
 sed 's/^/     /' "$work/run-as-user.log"
 rm -rf "$work/run/tmp/sirvetu"
 printf 'shot first-frame.png\nkey Space\nkey Space\nshot campaign.png\n' >"$work/run/root/first.txt"
+mkdir "$work/run/root/shots"
 t0=$(now)
 set +e
 inRoot run './make.sh run ARGS="--headless --script /root/first.txt --shots /root/shots --seed 1205"' \

@@ -103,7 +103,7 @@ set -e
 echo "   as an ordinary user: exit code $code, and it says:"
 sed 's/^/     /' "$work/run-as-user.log"
 rm -rf "$work/run/tmp/sirvetu"
-printf 'shot first-frame.png\nkey Space\nkey Space\nshot campaign.png\n' >"$work/run/root/first.txt"
+printf 'shot first-frame.png\nkey Space\nwait 1000\nkey Space\nshot campaign.png\n' >"$work/run/root/first.txt"
 mkdir "$work/run/root/shots"
 t0=$(now)
 set +e
@@ -115,6 +115,11 @@ t1=$(now)
 echo "   exit code $code, $(seconds "$t0" "$t1") s"
 if [ -f "$work/run/root/shots/first-frame.png" ]; then
     first=$(stat -c %.9Y "$work/run/root/shots/first-frame.png")
+    # The build folder's cache is written once the packages are in; the
+    # program once it is built.
+    built=$work/run/root/sirvetu/build
+    echo "   packages installed and build configured after $(seconds "$t0" "$(stat -c %.9Y "$built/CMakeCache.txt")") s"
+    echo "   game built after $(seconds "$t0" "$(stat -c %.9Y "$built/sirvetu")") s"
     echo "   first frame $(seconds "$t0" "$first") s after the command started"
 else
     echo "   no first frame; the end of $work/run.log:"

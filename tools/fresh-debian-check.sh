@@ -125,11 +125,13 @@ else
     echo "   no first frame; the end of $work/run.log:"
     tail -20 "$work/run.log"
 fi
+testTools=""
 for pkg in libgtest-dev libbenchmark-dev clang-format; do
     if inRoot run "dpkg-query -W -f='\${Status}' $pkg 2>/dev/null | grep -q 'install ok installed'"; then
-        echo "   $pkg installed by the player's command"
+        testTools="$testTools $pkg"
     fi
 done
+echo "   test tools installed by the player's command:${testTools:- none}"
 echo "   test programs built: $(find "$work/run/root/sirvetu/build" -name 'test_*' -type f -perm -u+x | wc -l)"
 
 echo "== ./make.sh test, in another fresh root"

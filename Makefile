@@ -1,4 +1,5 @@
-# The two commands a player or a developer needs: `make run` and `make test`.
+# The two commands a player or a developer needs: `make run` and `make test`
+# (./make.sh run and ./make.sh test where make itself is not installed yet).
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
@@ -6,36 +7,44 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS       ?=
 FUZZ_SECONDS ?= 60
 
-PACKAGES      = cmake make g++ clang-format git pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev hershey-fonts-data
+# One list per purpose. make.sh reads the first two as well. The tests of the
+# SDL build read the screen of a virtual X server.
+RUN_PACKAGES   = cmake make g++ pkg-config libsdl2-dev libpng-dev hershey-fonts-data
+TEST_PACKAGES  = libgtest-dev libbenchmark-dev clang-format git xvfb xauth xdotool openbox x11-utils imagemagick
 BENCH_PACKAGES = xvfb xauth xdotool openbox
-# The SDL build's tests read the screen of a virtual X server.
-TEST_PACKAGES = xvfb xauth xdotool openbox x11-utils imagemagick
-FUZZ_PACKAGES = clang libclang-rt-dev
+FUZZ_PACKAGES  = clang libclang-rt-dev
 
-.PHONY: all deps test-deps build run test test-fast test-sanitize bench fuzz format clean
+.PHONY: all deps deps-run build build-game run test test-fast test-sanitize bench fuzz format clean
 
 all: build
 
+deps-run:
+	@tools/install-deps.sh $(RUN_PACKAGES)
+
 deps:
-	@tools/install-deps.sh $(PACKAGES)
+	@tools/install-deps.sh $(RUN_PACKAGES) $(TEST_PACKAGES)
 
-# A virtual X server for the test of the real SDL build.
-test-deps:
-	@tools/install-deps.sh $(TEST_PACKAGES)
-
+# Everything: the game, every test suite and the benchmarks.
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIRVETU_TESTS=ON -DSIRVETU_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the program and its data. A build folder that a test run configured
+# keeps its suites; a new one is made without them, so GoogleTest is not needed.
+build-game: deps-run
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DSIRVETU_TESTS=OFF -DSIRVETU_BENCH=OFF) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target sirvetu
+
+run: build-game
 	$(BUILD)/sirvetu $(ARGS)
 
 test: test-fast test-sanitize
 
-test-fast: test-deps build
+test-fast: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test-sanitize: deps test-deps
+test-sanitize: deps
 	@cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSIRVETU_SANITIZE=ON -DSIRVETU_BENCH=OFF >/dev/null
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)

@@ -16,6 +16,6 @@ if [ "$(id -u)" -eq 0 ]; then
     apt-get install -y --no-install-recommends "${missing[@]}"
 else
     echo "Missing Debian packages: ${missing[*]}" >&2
-    echo "Install them with:  sudo apt-get install -y ${missing[*]}" >&2
+    echo "Install them as root, then run this again:  sudo apt-get install -y ${missing[*]}" >&2
     exit 1
 fi

@@ -93,7 +93,8 @@ std::string commandLineHelp() {
            "               [--headless --script FILE [--shots DIR]] [--help] [--version]\n"
            "\n"
            "  --window          play in a window instead of full screen (Alt+Enter toggles)\n"
-           "  --scale N         window size as a whole multiple of 640x480\n"
+           "  --scale N         window size as a whole multiple of 640x480, lowered to\n"
+           "                    the largest that fits the screen\n"
            "  --data DIR        folder of the fifteen data files\n"
            "  --save-dir DIR    folder of the saved games and screenshots (F12)\n"
            "  --seed N          fix the random generator, to replay a game\n"
@@ -101,7 +102,16 @@ std::string commandLineHelp() {
            "  --headless        no window: play the input of --script on a virtual clock\n"
            "  --script FILE     scripted input (key, text, move, press, release, click,\n"
            "                    wait, shot, state, expect-pixel; one command a line)\n"
-           "  --shots DIR       where the script's screenshots and state dumps go\n";
+           "  --shots DIR       where the script's screenshots and state dumps go\n"
+           "\n"
+           "exit codes:\n"
+           "  0  the game or the script ended normally, or data files are missing\n"
+           "     (each is listed as Puudub fail NAME)\n"
+           "  1  no display, a damaged data file, or another failure while playing\n"
+           "  2  a bad command line or script, a shot or state not written,\n"
+           "     or the window would not open\n"
+           "  3  an expect-pixel of the script failed\n"
+           "  4  the game ended before the script's last line\n";
 }
 
 bool parseCommandLine(const std::vector<std::string>& args, CommandLine& result, std::string& error) {

@@ -81,7 +81,7 @@ TEST(Startup, DamagedDriverOrFontFilesAreNamedAndRefused) {
         std::ofstream(fs::path(data) / c.file, std::ios::binary | std::ios::trunc) << c.content;
         ProgramRun run =
             runProgram("--headless --script " + script + " --data " + data + " --save-dir " + save);
-        EXPECT_NE(run.code, 0) << c.file;
+        EXPECT_EQ(run.code, 1) << c.file;
         EXPECT_NE(run.out.find(c.file), std::string::npos) << run.out;
     }
     // A GOTH.CHR cut short, whatever its format.
@@ -90,7 +90,7 @@ TEST(Startup, DamagedDriverOrFontFilesAreNamedAndRefused) {
     fs::resize_file(fs::path(data) / "GOTH.CHR", size / 2);
     ProgramRun run =
         runProgram("--headless --script " + script + " --data " + data + " --save-dir " + scratchDir("save"));
-    EXPECT_NE(run.code, 0);
+    EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.out.find("GOTH.CHR"), std::string::npos) << run.out;
 }
 
@@ -150,6 +150,21 @@ TEST(Startup, AFailedFirstCopyIsToldAndTheGamePlaysOn) {
     EXPECT_NE(run.out.find(blocked + "/file/save/SEISUD.VRK: the saved-game file could not be made: "),
               std::string::npos)
         << run.out;
+}
+
+TEST(Startup, LeavingWithScriptLinesLeftIsExitCode4) {
+    std::string dir = scratchDir("script");
+    // Title, intro, "Valikud", "Väljumine", "Jah".
+    const std::string leave =
+        "key Space\nwait 1000\nkey Space\nkey Down 5\nkey Enter\nkey Down 4\nkey Enter\n"
+        "key Left\nkey Enter\n";
+    std::ofstream(dir + "/leave.txt") << leave;
+    std::ofstream(dir + "/more.txt") << leave << "key Enter\n";
+    std::string save = " --save-dir " + scratchDir("save");
+    EXPECT_EQ(runProgram("--headless --script " + dir + "/leave.txt" + save).code, 0);
+    ProgramRun more = runProgram("--headless --script " + dir + "/more.txt" + save);
+    EXPECT_EQ(more.code, 4);
+    EXPECT_NE(more.out.find("more.txt:10:"), std::string::npos) << more.out;
 }
 
 }  // namespace

@@ -428,6 +428,23 @@ struct AsPlainUser {
     }
 };
 
+// The plain user has to reach the folder before its own rights are asked, and
+// a checkout may lie where only root can enter (under /root, mode 700): the
+// save folder moves, with its file, to a fresh folder under /tmp.
+std::string movedSaveFolder;
+
+void moveSaveFolderWhereAnyoneCanEnter() {
+    std::string dir = "/tmp/sirvetu-save-XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    movedSaveFolder = dir;
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    fs::copy_file(saveDirectory() + "/SEISUD.VRK", dir + "/SEISUD.VRK");
+    PlatformOptions moved = platformOptions();
+    moved.saveDir = dir;
+    configurePaths(moved);
+}
+
 struct Fault {
     const char* name;
     void (*arrange)();
@@ -437,7 +454,16 @@ void PrintTo(const Fault& tested, std::ostream* out) {
     *out << tested.name;
 }
 
-class SavedGamesFailedWrite : public SavedGames, public ::testing::WithParamInterface<Fault> {};
+class SavedGamesFailedWrite : public SavedGames, public ::testing::WithParamInterface<Fault> {
+protected:
+    void TearDown() override {
+        SavedGames::TearDown();
+        if (movedSaveFolder.empty()) return;
+        std::error_code ec;
+        fs::remove_all(movedSaveFolder, ec);
+        movedSaveFolder.clear();
+    }
+};
 
 TEST_P(SavedGamesFailedWrite, OldFileStaysWholeAndThePlayerIsTold) {
     begin(pickSlot(4));
@@ -463,6 +489,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, SavedGamesFailedWrite,
                                                  false},
                                            Fault{"ReadOnlyFolder",
                                                  [] {
+                                                     moveSaveFolderWhereAnyoneCanEnter();
                                                      fs::permissions(saveDirectory(),
                                                                      fs::perms::owner_write |
                                                                          fs::perms::group_write |

@@ -182,7 +182,11 @@ std::vector<uint32_t> soakSeeds() {
     if (const char* list = std::getenv("SIRVETU_SOAK_SEED")) {
         std::stringstream in(list);
         std::string seed;
-        while (std::getline(in, seed, ',')) seeds.push_back(static_cast<uint32_t>(std::stoul(seed)));
+        while (std::getline(in, seed, ',')) {
+            char* end = nullptr;
+            const unsigned long n = std::strtoul(seed.c_str(), &end, 10);
+            if (!seed.empty() && *end == '\0') seeds.push_back(static_cast<uint32_t>(n));
+        }
     }
     if (seeds.empty()) seeds = {1205, 1, 2, 3};
     return seeds;

@@ -151,12 +151,33 @@ TEST(Autosave, AClosedWindowKeepsTheMonthBeingPlayed) {
     EXPECT_EQ(jsonNumber(shot(dir, "again.json"), "soundOn"), 1);
 }
 
+TEST(Autosave, AWindowClosedDuringAnActionKeepsTheMainMenuBeforeIt) {
+    const std::string dir = scratchDir("raid");
+    // The sound off, then a raid from Sakala that costs the army its man;
+    // the window closes while the movements menu is still open.
+    ProgramRun run = runGame(dir, toTheMap +
+                                      "key Down 5\nkey Enter\nkey Down\nkey Enter\nkey Down 4\nkey Enter\n"
+                                      "state menu.json\n"
+                                      "click 583 172\nclick 583 192\n"  // Liikumised, Rüüsteretk
+                                      "key Down 3\nstate raiding.json\n");
+    ASSERT_EQ(run.code, 0);
+    const std::string menu = shot(dir, "menu.json");
+    const std::string raiding = shot(dir, "raiding.json");
+    ASSERT_NE(jsonNumber(raiding, "raidMarkerY"), jsonNumber(menu, "raidMarkerY")) << "the raid never began";
+    ASSERT_EQ(jsonNumber(raiding, "armySoldiers"), 0);
+
+    run = runGame(dir, toTheMap + "state continued.json\n", "--continue");
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(shot(dir, "continued.json"), menu);
+}
+
 TEST(Autosave, ContinueWithoutASoundAutosaveStartsANewCampaign) {
     // A slot of April 1205 as the game writes it, to spoil byte by byte.
     CampaignState state{};
     newGame(state);
     state.month = 4;
     state.income = 42;
+    state.marchCount = 3;
     const SaveSlot good = encodeAutosave(state, 1, monthStart);
     auto spoiled = [&](int at, uint8_t value) {
         std::string bytes(good.begin(), good.end());
@@ -198,6 +219,7 @@ TEST(Autosave, ContinueWithoutASoundAutosaveStartsANewCampaign) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(jsonNumber(shot(dir, "first.json"), "month"), 4);
     EXPECT_EQ(jsonNumber(shot(dir, "first.json"), "money"), 900 + 45);
+    EXPECT_EQ(jsonNumber(shot(dir, "first.json"), "marchCount"), 3);
 }
 
 TEST(Autosave, AnAutosaveThatCannotBeWrittenLetsPlayGoOn) {

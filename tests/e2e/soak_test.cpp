@@ -102,6 +102,15 @@ int battlesInLog() {
     return countText("Välilahing") + countText("Linnuse Piiramine");
 }
 
+// The load window was opened: a saved campaign may have replaced this one,
+// with counts of its own.
+bool loadWindowInLog() {
+    const std::string title = cp437("Lugemine");
+    for (const TextEvent& e : textLog())
+        if (e.text == title && e.size == 2) return true;
+    return false;
+}
+
 // Random input, leaning towards getting out of whatever is open once a month
 // has gone on for long, and towards "no" in the yes/no question so that the
 // campaign is seldom thrown away.
@@ -250,7 +259,7 @@ TEST_P(Soak, RandomPlayKeepsTheCampaignWhole) {
     const int months = soakMonths();
     int leftGame = 0;
     int attacksSeen = 0;
-    int lateMonths = 0, allHeld = 0, aboard = 0;
+    int lateMonths = 0, allHeld = 0, aboard = 0, loads = 0;
     for (int m = 1; m <= months; ++m) {
         player.newMonth();
         clearTrace();
@@ -278,7 +287,10 @@ TEST_P(Soak, RandomPlayKeepsTheCampaignWhole) {
         lateMonths += state.year > 1208 || (state.year == 1208 && state.month > 3);
         allHeld += state.orderConquered == countyCount;
         aboard += state.armyOnShips;
-        const std::string why = brokenInvariant(state) + wrappedCount(before, state, battlesInLog());
+        const bool loading = loadWindowInLog();
+        loads += loading;
+        const std::string why =
+            brokenInvariant(state) + (loading ? "" : wrappedCount(before, state, battlesInLog()));
         ASSERT_EQ(why, "") << "after month " << m << " (" << state.year << "/" << int(state.month) << ")";
 
         if (state.quitRequested) {
@@ -294,8 +306,9 @@ TEST_P(Soak, RandomPlayKeepsTheCampaignWhole) {
     RecordProperty("ownerChanges", attacksSeen);
     std::printf("%d months; left the game %d times; owners changed in %d months; ended in %d/%d\n", months,
                 leftGame, attacksSeen, state.year, state.month);
-    std::printf("%d months after the Order's first attack, %d with all counties held, %d aboard\n",
-                lateMonths, allHeld, aboard);
+    std::printf(
+        "%d months after the Order's first attack, %d with all counties held, %d aboard, %d loading\n",
+        lateMonths, allHeld, aboard, loads);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Soak, ::testing::ValuesIn(soakSeeds()),

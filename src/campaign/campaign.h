@@ -15,6 +15,7 @@ void playCampaign(CampaignState& state, bool continueAutosave = false);
 
 // A new game on the main screen: the counties, the army and the ship drawn.
 void startCampaignScreen(CampaignState& state);
+// The same drawing for whatever campaign the state holds.
 void drawCampaignScreen(const CampaignState& state);
 // The player's phase, then the month's end unless the player left.
 void playMonth(CampaignState& state);

@@ -11,6 +11,7 @@
 #include "campaign/order_turn.h"
 #include "campaign/overview.h"
 #include "campaign/state_json.h"
+#include "options/autosave.h"
 #include "options/options.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
@@ -48,6 +49,23 @@ std::string reportRunningState() {
     return runningState ? campaignStateJson(*runningState) : std::string("{}");
 }
 
+// The last moment at which the campaign stood whole: the start of a month, or
+// the main menu between two actions. A window closed in the middle of an
+// action or of the month's end writes this, not a battle half fought.
+struct ResumePoint {
+    CampaignState state;
+    AutosavePoint point;
+    // Something was played since the autosave was last written; a window
+    // closed before that keeps the file, whatever campaign it holds.
+    bool unsaved;
+};
+ResumePoint resumePoint{};
+
+void markResumePoint(const CampaignState& state, AutosavePoint point) {
+    resumePoint.state = state;
+    resumePoint.point = point;
+}
+
 void drawMainMenu() {
     for (uint8_t i = 1; i <= menuItemCount; ++i) {
         drawMenuItem(i, 1, 0, menuItemText(mainMenuItems(), i));
@@ -80,10 +98,11 @@ void dispatch(CampaignState& state, uint8_t choice) {
     }
 }
 
-// The player's phase: the main menu until the month is over or the player leaves.
-void playerPhase(CampaignState& state) {
+// The player's phase: the main menu until the month is over or the player
+// leaves. A month continued from the autosave has had its income already.
+void playerPhase(CampaignState& state, AutosavePoint from) {
     showDate(state, 1);
-    payIncome(state);
+    if (from == monthStart) payIncome(state);
     showMoney(state);
     showArmy(state);
     drawMainMenu();
@@ -91,13 +110,44 @@ void playerPhase(CampaignState& state) {
     uint8_t menuChoice = 1;
     uint8_t key = 0;
     for (;;) {
+        markResumePoint(state, incomePaid);
         runMenu(530, 630, 150, menuItemCount, 0, mainMenuItems(), key, menuChoice);
         clearMenu(menuItemCount, 0);
         dispatch(state, menuChoice);
+        resumePoint.unsaved = true;
         if (state.quitRequested || state.monthOver) break;
         drawMainMenu();
     }
     clearMenu(menuItemCount, 0);
+}
+
+void autosaveMonthStart(const CampaignState& state) {
+    markResumePoint(state, monthStart);
+    resumePoint.unsaved = !writeAutosave(state, monthStart);
+}
+
+// The campaign on the screen: a new game, or the autosaved one when asked
+// for and there is one.
+AutosavePoint startCampaign(CampaignState& state, bool continueAutosave) {
+    newGame(state);
+    AutosavePoint from = monthStart;
+    if (continueAutosave && !readAutosave(state, from)) newGame(state);
+    drawCampaignScreen(state);
+    markResumePoint(state, from);
+    resumePoint.unsaved = false;
+    return from;
+}
+
+void playAndAutosave(CampaignState& state, bool continueAutosave) {
+    AutosavePoint from = startCampaign(state, continueAutosave);
+    while (!state.quitRequested) {
+        playerPhase(state, from);
+        from = monthStart;
+        if (state.quitRequested) break;
+        endMonth(state);
+        autosaveMonthStart(state);
+    }
+    wipeScreen();
 }
 
 }  // namespace
@@ -191,27 +241,35 @@ void endMonth(CampaignState& state) {
     advanceCalendar(state);
 }
 
-void startCampaignScreen(CampaignState& state) {
-    newGame(state);
+void drawCampaignScreen(const CampaignState& state) {
     for (int c = 1; c <= countyCount; ++c) paintCounty(state, c, state.counties[c].owner);
     redrawArmyMarker(state);
     toggleShip(state, state.fleetPosition);
 }
 
+void startCampaignScreen(CampaignState& state) {
+    newGame(state);
+    drawCampaignScreen(state);
+}
+
 void playMonth(CampaignState& state) {
-    playerPhase(state);
+    playerPhase(state, monthStart);
     if (!state.quitRequested) endMonth(state);
 }
 
-void playCampaign(CampaignState& state) {
+void playCampaign(CampaignState& state, bool continueAutosave) {
     runningState = &state;
     setStateReporter(reportRunningState);
     try {
-        startCampaignScreen(state);
-        while (!state.quitRequested) playMonth(state);
-        wipeScreen();
+        playAndAutosave(state, continueAutosave);
+    } catch (const ProgramExit& exit) {
+        // The window was closed (or the script ran out): keep what was played.
+        // A failed script check is no player's leaving.
+        if (exit.code == 0 && resumePoint.unsaved) writeAutosave(resumePoint.state, resumePoint.point);
+        runningState = nullptr;
+        setStateReporter(nullptr);
+        throw;
     } catch (...) {
-        // The window was closed or the script ran out: the state is going away.
         runningState = nullptr;
         setStateReporter(nullptr);
         throw;
@@ -220,7 +278,7 @@ void playCampaign(CampaignState& state) {
     setStateReporter(nullptr);
 }
 
-void runCampaign() {
+void runCampaign(bool continueAutosave) {
     CampaignState state{};
-    playCampaign(state);
+    playCampaign(state, continueAutosave);
 }

@@ -5,14 +5,18 @@
 
 #include "campaign/state.h"
 
-// Owns the one campaign from the first month until the player leaves.
-void runCampaign();
-// The body of runCampaign on a state the caller keeps: a new game, then month
-// after month until quitRequested.
-void playCampaign(CampaignState& state);
+// Owns the one campaign from the first month until the player leaves; with
+// continueAutosave, the campaign of the autosave, if there is a sound one.
+void runCampaign(bool continueAutosave = false);
+// The body of runCampaign on a state the caller keeps: a new game (or the
+// autosaved one), then month after month until quitRequested. Every month's
+// end writes the autosave, and so does a closed window.
+void playCampaign(CampaignState& state, bool continueAutosave = false);
 
 // A new game on the main screen: the counties, the army and the ship drawn.
 void startCampaignScreen(CampaignState& state);
+// The same drawing for whatever campaign the state holds.
+void drawCampaignScreen(const CampaignState& state);
 // The player's phase, then the month's end unless the player left.
 void playMonth(CampaignState& state);
 

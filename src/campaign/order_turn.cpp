@@ -106,9 +106,12 @@ void countyFalls(CampaignState& state, uint8_t target) {
     if (state.armyCounty == target) {
         state.armySoldiers = state.battleEstonians;
         county.soldiers = 0;
-        // Aboard off the coast, the survivors stay with the fleet where it
-        // lies and nobody has to choose a county.
-        if (!state.armyOnShips) {
+        if (state.armyOnShips) {
+            // Aboard off the coast, the army stays with the fleet where it
+            // lies and nobody has to choose a county; the levy's survivors
+            // who find no place on the ships stay behind, as in a flight.
+            embarkArmy(state);
+        } else {
             if (state.orderConquered >= countyCount) {
                 fleeToShips(state);
             } else {

@@ -65,7 +65,7 @@ int playProgram(const CommandLine& commandLine) {
     titleScreen();
     introScreen();
     mainScreen();
-    runCampaign();
+    runCampaign(commandLine.continueCampaign);
     // mainScreen changed these two; give the adapter its own colours back.
     setPalette(6, 20);
     setPalette(5, 5);

@@ -90,7 +90,7 @@ std::string programVersion() {
 
 std::string commandLineHelp() {
     return "usage: sirvetu [--window] [--scale N] [--data DIR] [--save-dir DIR] [--seed N] [--mute]\n"
-           "               [--headless --script FILE [--shots DIR]] [--help] [--version]\n"
+           "               [--continue] [--headless --script FILE [--shots DIR]] [--help] [--version]\n"
            "\n"
            "  --window          play in a window instead of full screen (Alt+Enter toggles)\n"
            "  --scale N         window size as a whole multiple of 640x480, lowered to\n"
@@ -98,6 +98,8 @@ std::string commandLineHelp() {
            "  --data DIR        folder of the fifteen data files\n"
            "  --save-dir DIR    folder of the saved games and screenshots (F12)\n"
            "  --seed N          fix the random generator, to replay a game\n"
+           "  --continue        start on the campaign autosaved at the last month's end\n"
+           "                    or when the window was closed\n"
            "  --mute            no sound device\n"
            "  --headless        no window: play the input of --script on a virtual clock\n"
            "  --script FILE     scripted input (key, text, move, press, release, click,\n"
@@ -154,6 +156,8 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& result,
             if (!value(result.scriptPath)) return false;
         } else if (a == "--shots") {
             if (!value(result.options.shotsDir)) return false;
+        } else if (a == "--continue") {
+            result.continueCampaign = true;
         } else if (a == "--help" || a == "-h") {
             result.help = true;
         } else if (a == "--version") {

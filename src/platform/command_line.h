@@ -12,6 +12,7 @@ struct CommandLine {
     PlatformOptions options;
     std::optional<uint32_t> seed;
     std::string scriptPath;
+    bool continueCampaign = false;  // start on the autosaved campaign
     bool help = false;
     bool version = false;
 };

@@ -347,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(Coasts, OrderTurnLastCounty,
                          ::testing::Values(LastCountyCase{14, 14}, LastCountyCase{6, 6}, LastCountyCase{5, 6},
                                            LastCountyCase{4, 3}, LastCountyCase{11, 14}));
 
-TEST_F(OrderTurn, TheArmyAboardOffAFallenCoastStaysAboardWithEverySurvivor) {
+TEST_F(OrderTurn, TheArmyAboardOffAFallenCoastKeepsThirtyMenAShipAndTheRestStay) {
     begin("move 270 300\npress left\n" + battleTime);
     state.year = 1208;
     state.month = 3;
@@ -366,9 +366,9 @@ TEST_F(OrderTurn, TheArmyAboardOffAFallenCoastStaysAboardWithEverySurvivor) {
     EXPECT_EQ(state.armyOnShips, 1);
     EXPECT_EQ(state.armyCounty, 14);
     EXPECT_EQ(state.fleetPosition, 14);
-    EXPECT_GT(state.battleEstonians, 300);
-    EXPECT_EQ(state.armySoldiers, state.battleEstonians);
-    EXPECT_EQ(state.counties[14].soldiers, 0);
+    ASSERT_GT(state.battleEstonians, 300);
+    EXPECT_EQ(state.armySoldiers, 300);
+    EXPECT_EQ(state.counties[14].soldiers, state.battleEstonians - 300);
     const std::vector<uint8_t> shown = screen();
     EXPECT_EQ(differingPixels(shown, freshScreen()), 0);
 }

@@ -5,7 +5,6 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "assets/title_intro.h"
@@ -45,64 +44,93 @@ std::string brokenInvariant(const CampaignState& s) {
     return why.str();
 }
 
-// Every count of men, machines and ships in the state, named.
-std::vector<std::pair<std::string, uint16_t>> countsOf(const CampaignState& s) {
-    std::vector<std::pair<std::string, uint16_t>> counts = {
-        {"armySoldiers", s.armySoldiers},        {"armyCatapults", s.armyCatapults},
-        {"armySiegeTowers", s.armySiegeTowers},  {"ships", s.ships},
-        {"orderSoldiers", s.orderSoldiers},      {"orderCatapults", s.orderCatapults},
-        {"orderSiegeTowers", s.orderSiegeTowers}};
-    for (int c = 1; c <= countyCount; ++c) {
-        const std::string county = "county " + std::to_string(c) + " ";
-        counts.push_back({county + "soldiers", s.counties[c].soldiers});
-        counts.push_back({county + "catapults", s.counties[c].catapults});
-        counts.push_back({county + "siegeTowers", s.counties[c].siegeTowers});
+// The counts of one kind that one side holds: the army's first, then the
+// counties' (whoever holds them), or a count of its own.
+std::vector<uint16_t> countsOfKind(const CampaignState& s, int kind) {
+    const auto counties = [&](uint16_t army, uint16_t County::*field) {
+        std::vector<uint16_t> counts{army};
+        for (int c = 1; c <= countyCount; ++c) counts.push_back(s.counties[c].*field);
+        return counts;
+    };
+    switch (kind) {
+        case 0:
+            return counties(s.armySoldiers, &County::soldiers);
+        case 1:
+            return counties(s.armyCatapults, &County::catapults);
+        case 2:
+            return counties(s.armySiegeTowers, &County::siegeTowers);
+        case 3:
+            return {s.ships};
+        case 4:
+            return {s.orderSoldiers};
+        case 5:
+            return {s.orderCatapults};
+        default:
+            return {s.orderSiegeTowers};
     }
-    return counts;
+}
+constexpr int kindCount = 7;
+const char* const kindNames[kindCount] = {"soldiers",    "catapults",         "siege towers",        "ships",
+                                          "Order's men", "Order's catapults", "Order's siege towers"};
+
+// A count that went below zero comes back near the top of 16 bits, out of
+// nothing. Play may carry a count that far in a month only with what its side
+// already has: a transfer or a liberation moves another count into it, and a
+// battle may leave the survivors both with the army and in the county, so
+// each battle can count the side's men once more. Counts kept at 65535 month
+// after month are play, not wraps.
+std::string wrappedCount(const CampaignState& before, const CampaignState& now, int battles) {
+    std::ostringstream why;
+    for (int kind = 0; kind < kindCount; ++kind) {
+        const std::vector<uint16_t> was = countsOfKind(before, kind);
+        const std::vector<uint16_t> is = countsOfKind(now, kind);
+        uint32_t totalWas = 0, totalIs = 0;
+        for (size_t i = 0; i < was.size(); ++i) totalWas += was[i], totalIs += is[i];
+        for (size_t i = 0; i < was.size(); ++i) {
+            const int32_t rise = int32_t{is[i]} - was[i];
+            const uint32_t others = std::max(totalWas - was[i], totalIs - is[i]);
+            if (rise > 32768 && uint32_t(rise) > (1u + uint32_t(battles)) * others)
+                why << kindNames[kind] << " " << i << " (" << (i ? "county" : "army") << ") rose from "
+                    << was[i] << " to " << is[i] << "; ";
+        }
+    }
+    return why.str();
 }
 
-// A count that went below zero would land just under the top of 16 bits. A
-// lost liberation hands the army the county's levy again (kept on purpose),
-// so counts may honestly climb up there, but a county's levy at a time: only
-// a fall through zero leaps there from near nothing between two inputs.
-class WrapWatch {
-public:
-    void look(const CampaignState& s) {
-        const auto now = countsOf(s);
-        for (size_t i = 0; i < now.size() && i < last_.size(); ++i)
-            if (last_[i].second < 1024 && now[i].second > 65536 - 1024 && found_.empty())
-                found_ = now[i].first + " " + std::to_string(now[i].second) + " from " +
-                         std::to_string(last_[i].second);
-        last_ = now;
-    }
-    const std::string& found() const { return found_; }
+// Battles fought in the month, by the titles of their windows.
+int battlesInLog() {
+    return countText("Välilahing") + countText("Linnuse Piiramine");
+}
 
-private:
-    std::vector<std::pair<std::string, uint16_t>> last_;
-    std::string found_;
-};
+// The load window was opened: a saved campaign may have replaced this one,
+// with counts of its own.
+bool loadWindowInLog() {
+    const std::string title = cp437("Lugemine");
+    for (const TextEvent& e : textLog())
+        if (e.text == title && e.size == 2) return true;
+    return false;
+}
 
 // Random input, leaning towards getting out of whatever is open once a month
 // has gone on for long, and towards "no" in the yes/no question so that the
 // campaign is seldom thrown away.
 class RandomPlayer {
 public:
-    explicit RandomPlayer(uint32_t seed) : rng_(seed) {}
+    RandomPlayer(uint32_t seed, const CampaignState& state) : rng_(seed), state_(state) {}
 
-    // The army's size as the month goes on.
-    void newMonth(uint16_t army) {
+    void newMonth() {
         events_ = 0;
-        army_ = army;
+        mostMen_ = state_.armySoldiers;
     }
-    void seeArmy(uint16_t army) { army_ = std::max(army_, army); }
-    int eventsThisMonth() const { return events_; }
 
     std::string next() {
-        // A raid walks until the party is home or every man is lost, at most
-        // one man a step, and random input takes several events a step; a
-        // month that takes far more than that has hung, and ending the input
-        // says so.
-        if (++events_ > 200000 + 20 * int{army_}) return "";
+        // A raid goes on until it comes home or its men are gone, and each
+        // step costs a man one time in two: an army of n men may walk some 2n
+        // steps, and the random keys make a step about one time in three, so
+        // a raid of n men takes some 6n events. A month that takes far more
+        // than that has hung, and ending the input says so.
+        mostMen_ = std::max(mostMen_, state_.armySoldiers);
+        if (++events_ > 200000 + 12 * int{mostMen_}) return "";
         const auto& log = textLog();
         const bool asking =
             !log.empty() && (log.back().text == cp437("Jah") || log.back().text == cp437("Ei"));
@@ -151,25 +179,78 @@ private:
     }
 
     std::mt19937 rng_;
+    const CampaignState& state_;
     int events_ = 0;
-    uint16_t army_ = 0;
+    uint16_t mostMen_ = 0;
 };
+
+// SIRVETU_SOAK_SEED picks the seeds (one number, or several with commas);
+// by default a few, each for a part of the months.
+std::vector<uint32_t> soakSeeds() {
+    std::vector<uint32_t> seeds;
+    if (const char* list = std::getenv("SIRVETU_SOAK_SEED")) {
+        std::stringstream in(list);
+        std::string seed;
+        while (std::getline(in, seed, ',')) {
+            char* end = nullptr;
+            const unsigned long n = std::strtoul(seed.c_str(), &end, 10);
+            if (!seed.empty() && *end == '\0') seeds.push_back(static_cast<uint32_t>(n));
+        }
+    }
+    if (seeds.empty()) seeds = {1205, 1, 2, 3};
+    return seeds;
+}
+
+TEST(SoakCheck, TellsAWrapFromPlay) {
+    CampaignState base{};
+    newGame(base);
+    const struct {
+        const char* what;
+        void (*change)(CampaignState&);
+        int battles;
+        bool wrapped;
+    } cases[] = {
+        {"the army's ten men went below zero", [](CampaignState& s) { s.armySoldiers = 65530; }, 0, true},
+        {"a county's men went below zero", [](CampaignState& s) { s.counties[3].soldiers = 65000; }, 1, true},
+        {"the Order's men went below zero", [](CampaignState& s) { s.orderSoldiers = 65535; }, 3, true},
+        {"a ship too many was lost", [](CampaignState& s) { s.ships = 65535; }, 0, true},
+        {"a held county keeps the army's men too", [](CampaignState& s) { s.counties[13].soldiers = 65535; },
+         1, false},
+        {"a great army goes into an empty county",
+         [](CampaignState& s) {
+             s.counties[2].soldiers = s.armySoldiers;
+             s.armySoldiers = 0;
+         },
+         0, false},
+        {"a count stays at the top", [](CampaignState&) {}, 0, false},
+    };
+    for (const auto& c : cases) {
+        CampaignState before = base;
+        before.armySoldiers = 10;
+        if (!c.wrapped) {
+            before.armySoldiers = 60000;
+            before.counties[13].soldiers = 20000;
+            before.counties[5].soldiers = 65535;
+        }
+        CampaignState now = before;
+        c.change(now);
+        EXPECT_EQ(wrappedCount(before, now, c.battles).empty(), !c.wrapped) << c.what;
+    }
+}
 
 int soakMonths() {
     const char* months = std::getenv("SIRVETU_SOAK_MONTHS");
-    return months ? std::atoi(months) : 2000;
+    return months ? std::atoi(months) : 300;
 }
 
-TEST(Soak, RandomPlayKeepsTheCampaignWhole) {
-    startHeadless("", 1205);
-    RandomPlayer player(1205);
+class Soak : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(Soak, RandomPlayKeepsTheCampaignWhole) {
+    const uint32_t seed = GetParam();
+    startHeadless("", seed);
     CampaignState state{};
-    WrapWatch wraps;
-    headlessSetRefill([&] {
-        wraps.look(state);
-        player.seeArmy(state.armySoldiers);
-        return player.next();
-    });
+    RandomPlayer player(seed, state);
+    headlessSetRefill([&] { return player.next(); });
     mouseReset();
     introScreen();
     mainScreen();
@@ -178,10 +259,11 @@ TEST(Soak, RandomPlayKeepsTheCampaignWhole) {
     const int months = soakMonths();
     int leftGame = 0;
     int attacksSeen = 0;
-    int lateMonths = 0, allHeld = 0, aboard = 0;
+    int lateMonths = 0, allHeld = 0, aboard = 0, loads = 0;
     for (int m = 1; m <= months; ++m) {
-        player.newMonth(state.armySoldiers);
+        player.newMonth();
         clearTrace();
+        const CampaignState before = state;
         const uint8_t heldBefore = state.orderConquered;
         try {
             playMonth(state);
@@ -205,8 +287,10 @@ TEST(Soak, RandomPlayKeepsTheCampaignWhole) {
         lateMonths += state.year > 1208 || (state.year == 1208 && state.month > 3);
         allHeld += state.orderConquered == countyCount;
         aboard += state.armyOnShips;
-        const std::string why = brokenInvariant(state);
-        ASSERT_EQ(wraps.found(), "") << "by month " << m;
+        const bool loading = loadWindowInLog();
+        loads += loading;
+        const std::string why =
+            brokenInvariant(state) + (loading ? "" : wrappedCount(before, state, battlesInLog()));
         ASSERT_EQ(why, "") << "after month " << m << " (" << state.year << "/" << int(state.month) << ")";
 
         if (state.quitRequested) {
@@ -222,8 +306,14 @@ TEST(Soak, RandomPlayKeepsTheCampaignWhole) {
     RecordProperty("ownerChanges", attacksSeen);
     std::printf("%d months; left the game %d times; owners changed in %d months; ended in %d/%d\n", months,
                 leftGame, attacksSeen, state.year, state.month);
-    std::printf("%d months after the Order's first attack, %d with all counties held, %d aboard\n",
-                lateMonths, allHeld, aboard);
+    std::printf(
+        "%d months after the Order's first attack, %d with all counties held, %d aboard, %d loading\n",
+        lateMonths, allHeld, aboard, loads);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, Soak, ::testing::ValuesIn(soakSeeds()),
+                         [](const ::testing::TestParamInfo<uint32_t>& seed) {
+                             return "seed" + std::to_string(seed.param);
+                         });
 
 }  // namespace

@@ -1,0 +1,236 @@
+// The autosave through the real program: written at each month's end and when
+// the window closes, taken up again by --continue, and never in the way of
+// play when it cannot be written or read.
+#include "options/autosave.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "support/harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Title and intro, each Space on its own screen.
+const std::string toTheMap = "key Space\nwait 1000\nkey Space\nwait 1000\n";
+const std::string pass = "key Down 4\nkey Enter\n";
+
+struct ProgramRun {
+    int code;
+    std::string err;
+};
+
+// The program in a process of its own, so that its standard error can be read.
+ProgramRun runGame(const std::string& dir, const std::string& script, const std::string& extra = "") {
+    const std::string scriptPath = dir + "/script.txt";
+    std::ofstream(scriptPath) << script;
+    fs::create_directories(dir + "/shots");
+    const std::string command = std::string(SIRVETU_PROGRAM) + " --headless --script " + scriptPath +
+                                " --shots " + dir + "/shots --save-dir " + dir + "/save --data " +
+                                SIRVETU_DATA_DIR + " --seed 7 " + extra + " 2>&1 >/dev/null";
+    ProgramRun run{-1, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    std::array<char, 4096> buffer;
+    size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.err.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string shot(const std::string& dir, const std::string& name) {
+    return readTextFile(dir + "/shots/" + name);
+}
+
+int lines(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Starts the program on `script` and kills it once it has opened the FIFO
+// gate.png for writing; the FIFO hold.png after it, which nobody reads, keeps
+// it where it is until the kill. Answers false if it never got there.
+bool playAndKill(const std::string& dir, const std::string& script) {
+    const std::string shots = dir + "/shots";
+    fs::create_directories(shots);
+    if (mkfifo((shots + "/gate.png").c_str(), 0600) != 0 || mkfifo((shots + "/hold.png").c_str(), 0600) != 0)
+        return false;
+    const std::string scriptPath = dir + "/script.txt";
+    std::ofstream(scriptPath) << script;
+    const std::string save = dir + "/save";
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(SIRVETU_PROGRAM, SIRVETU_PROGRAM, "--headless", "--script", scriptPath.c_str(), "--shots",
+              shots.c_str(), "--save-dir", save.c_str(), "--data", SIRVETU_DATA_DIR, "--seed", "7",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const int gate = open((shots + "/gate.png").c_str(), O_RDONLY | O_NONBLOCK);
+    bool reached = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (gate >= 0 && !reached && std::chrono::steady_clock::now() < deadline) {
+        char byte;
+        if (read(gate, &byte, 1) > 0) {
+            reached = true;
+        } else if (waitpid(child, nullptr, WNOHANG) == child) {
+            close(gate);
+            return false;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    if (gate >= 0) close(gate);
+    return reached;
+}
+
+TEST(Autosave, AKillInTheFourthMonthLosesOnlyThatMonth) {
+    const std::string dir = scratchDir("killed");
+    // Three months passed; in the fourth the sound is switched off, and then
+    // the program is killed.
+    ASSERT_TRUE(playAndKill(dir, toTheMap + pass + pass + pass +
+                                     "state april.json\n"
+                                     "key Down 5\nkey Enter\nkey Down\nkey Enter\nkey Down 4\nkey Enter\n"
+                                     "shot gate.png\nshot hold.png\n"));
+    const std::string april = shot(dir, "april.json");
+    ASSERT_EQ(jsonNumber(april, "month"), 4);
+
+    // The six slots are as the game came with them.
+    EXPECT_EQ(readTextFile(dir + "/save/SEISUD.VRK"),
+              readTextFile(std::string(SIRVETU_DATA_DIR) + "/SEISUD.VRK"));
+    EXPECT_EQ(fs::file_size(dir + "/save/" + autosaveFileName), uintmax_t{saveSlotSize});
+
+    const ProgramRun continued = runGame(dir, toTheMap + "state continued.json\n", "--continue");
+    EXPECT_EQ(continued.code, 0);
+    EXPECT_EQ(continued.err, "");
+    // The same April main menu, the income paid once, the sound still on.
+    EXPECT_EQ(shot(dir, "continued.json"), april);
+}
+
+TEST(Autosave, AClosedWindowKeepsTheMonthBeingPlayed) {
+    const std::string dir = scratchDir("closed");
+    // February: the sound switched off, then the window closes in the main menu.
+    ProgramRun run = runGame(dir, toTheMap + pass +
+                                      "key Down 5\nkey Enter\nkey Down\nkey Enter\nkey Down 4\nkey Enter\n"
+                                      "state closed.json\n");
+    ASSERT_EQ(run.code, 0);
+    const std::string closed = shot(dir, "closed.json");
+    ASSERT_EQ(jsonNumber(closed, "soundOn"), 0);
+
+    run = runGame(dir, toTheMap + "state continued.json\nshot continued.png\n", "--continue");
+    EXPECT_EQ(run.code, 0);
+    // Still February, the sound off, and February's income not paid again.
+    EXPECT_EQ(shot(dir, "continued.json"), closed);
+    EXPECT_EQ(jsonNumber(closed, "month"), 2);
+
+    // A new campaign left before anything was played keeps the autosave.
+    const std::string kept = readTextFile(dir + "/save/" + autosaveFileName);
+    run = runGame(dir, toTheMap);
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(readTextFile(dir + "/save/" + autosaveFileName), kept);
+    // Once it has played a month, it is the new campaign that is kept.
+    run = runGame(dir, toTheMap + pass);
+    run = runGame(dir, toTheMap + "state again.json\n", "--continue");
+    EXPECT_EQ(jsonNumber(shot(dir, "again.json"), "month"), 2);
+    EXPECT_EQ(jsonNumber(shot(dir, "again.json"), "soundOn"), 1);
+}
+
+TEST(Autosave, AWindowClosedDuringAnActionKeepsTheMainMenuBeforeIt) {
+    const std::string dir = scratchDir("raid");
+    // The sound off, then a raid from Sakala that costs the army its man;
+    // the window closes while the movements menu is still open.
+    ProgramRun run = runGame(dir, toTheMap +
+                                      "key Down 5\nkey Enter\nkey Down\nkey Enter\nkey Down 4\nkey Enter\n"
+                                      "state menu.json\n"
+                                      "click 583 172\nclick 583 192\n"  // Liikumised, Rüüsteretk
+                                      "key Down 3\nstate raiding.json\n");
+    ASSERT_EQ(run.code, 0);
+    const std::string menu = shot(dir, "menu.json");
+    const std::string raiding = shot(dir, "raiding.json");
+    ASSERT_NE(jsonNumber(raiding, "raidMarkerY"), jsonNumber(menu, "raidMarkerY")) << "the raid never began";
+    ASSERT_EQ(jsonNumber(raiding, "armySoldiers"), 0);
+
+    run = runGame(dir, toTheMap + "state continued.json\n", "--continue");
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(shot(dir, "continued.json"), menu);
+}
+
+TEST(Autosave, ContinueWithoutASoundAutosaveStartsANewCampaign) {
+    // A slot of April 1205 as the game writes it, to spoil byte by byte.
+    CampaignState state{};
+    newGame(state);
+    state.month = 4;
+    state.income = 42;
+    state.marchCount = 3;
+    const SaveSlot good = encodeAutosave(state, 1, monthStart);
+    auto spoiled = [&](int at, uint8_t value) {
+        std::string bytes(good.begin(), good.end());
+        bytes[static_cast<size_t>(at)] = static_cast<char>(value);
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        bool present;
+        std::string bytes;
+        const char* said;
+    } cases[] = {
+        {"no autosave", false, "", "no autosaved campaign"},
+        {"an empty file", true, "", "is damaged"},
+        {"a slot cut short", true, std::string(good.begin(), good.begin() + 197), "is damaged"},
+        {"month 13", true, spoiled(191, 13), "is damaged"},
+        {"an income no month draws", true, spoiled(8, 0x80), "is damaged"},
+        {"a march count past five", true, spoiled(9, 6), "is damaged"},
+        {"an unknown point in the month", true, spoiled(10, 2), "is damaged"},
+    };
+    for (const auto& c : cases) {
+        const std::string dir = scratchDir("continue");
+        fs::create_directories(dir + "/save");
+        if (c.present) std::ofstream(dir + "/save/autosave.vrk", std::ios::binary) << c.bytes;
+        const ProgramRun run = runGame(dir, toTheMap + "state first.json\n", "--continue");
+        EXPECT_EQ(run.code, 0) << c.what;
+        EXPECT_EQ(lines(run.err), 1) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << c.what << ": " << run.err;
+        const std::string first = shot(dir, "first.json");
+        EXPECT_EQ(jsonNumber(first, "year"), 1205) << c.what;
+        EXPECT_EQ(jsonNumber(first, "month"), 1) << c.what;
+        EXPECT_EQ(jsonNumber(first, "money"), 1000) << c.what;
+    }
+    // The unspoilt slot is taken up.
+    const std::string dir = scratchDir("continue");
+    fs::create_directories(dir + "/save");
+    std::ofstream(dir + "/save/autosave.vrk", std::ios::binary) << std::string(good.begin(), good.end());
+    const ProgramRun run = runGame(dir, toTheMap + "state first.json\n", "--continue");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(jsonNumber(shot(dir, "first.json"), "month"), 4);
+    EXPECT_EQ(jsonNumber(shot(dir, "first.json"), "money"), 900 + 45);
+    EXPECT_EQ(jsonNumber(shot(dir, "first.json"), "marchCount"), 3);
+}
+
+TEST(Autosave, AnAutosaveThatCannotBeWrittenLetsPlayGoOn) {
+    const std::string dir = scratchDir("unwritable");
+    // A folder where the file should be: no rename can replace it.
+    fs::create_directories(dir + "/save/" + autosaveFileName);
+    const ProgramRun run = runGame(dir, toTheMap + pass + pass + pass + "state april.json\n");
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(lines(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find("cannot write"), std::string::npos) << run.err;
+    EXPECT_EQ(jsonNumber(shot(dir, "april.json"), "month"), 4);
+}
+
+}  // namespace

@@ -243,7 +243,15 @@ bool writeAll(int fd, const uint8_t* data, size_t length, FileStatus& status) {
     return true;
 }
 
+// A power cut is what the syncs guard against; a headless run is a test or a
+// replay, and a killed process loses nothing the kernel already holds. Without
+// them a scripted campaign runs ten times faster.
+bool durable() {
+    return !platformOptions().headless;
+}
+
 void syncDirectory(const fs::path& dir) {
+    if (!durable()) return;
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
@@ -291,7 +299,7 @@ Placing writeAndPlace(const std::string& target, const std::vector<uint8_t>& byt
     // A mode the player gave the file is kept; a failure here costs nothing.
     (void)::fchmod(fd, newFileMode(target));
     bool ok = writeAll(fd, bytes.data(), bytes.size(), status);
-    if (ok && ::fsync(fd) != 0) ok = fail(status, FileFault::writeError, systemWords(errno));
+    if (ok && durable() && ::fsync(fd) != 0) ok = fail(status, FileFault::writeError, systemWords(errno));
     bool named = !unnamed;
     if (ok && unnamed && replace) {
         for (int attempt = 0; attempt < 100 && !named; ++attempt) {

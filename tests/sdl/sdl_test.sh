@@ -187,10 +187,11 @@ geometry() {
     HEIGHT=$(awk '/Height:/ { print $NF }' <<< "$info")
 }
 
+# Waits for a line in FILE, or for one matching PATTERN.
 wait_for_line() {
-    local file=$1
+    local file=$1 pattern=${2:-.}
     for _ in $(seq 300); do
-        [ -s "$file" ] && return
+        grep -q -- "$pattern" "$file" 2>/dev/null && return
         sleep 0.1
     done
     fail "nothing written to $file"
@@ -350,11 +351,13 @@ case $kind in
             stop_game
             expect_file "$work/err" ""
         else
-            wait_for_line "$work/err"
+            wait_for_line "$work/err" "screenshot"
             stop_game
+            # The first start has already said that the save folder cannot be made.
+            grep -v "the saved-game file could not be made" "$work/err" > "$work/shot-err" || true
             grep -qE "^sirvetu: screenshot not written to $save/sirvetu-[0-9-]+\.png: Not a directory\$" \
-                "$work/err" || fail "no line saying the screenshot failed"
-            [ "$(wc -l < "$work/err")" -eq 1 ] || fail "more than one line on stderr"
+                "$work/shot-err" || fail "no line saying the screenshot failed"
+            [ "$(wc -l < "$work/shot-err")" -eq 1 ] || fail "more than one line on stderr about the picture"
             expect_file "$work/out" ""
         fi
         ;;

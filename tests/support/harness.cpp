@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "platform/command_line.h"
 #include "platform/headless/headless.h"
@@ -19,7 +20,11 @@ void startHeadless(const std::string& script, uint32_t seed, bool graphics) {
     options.script = script;
     options.scriptName = "test script";
     std::string error;
-    ASSERT_TRUE(startPlatform(options, error)) << error;
+    // A test without a backend would wait for input forever: stop it here.
+    if (!startPlatform(options, error)) {
+        ADD_FAILURE() << error;
+        throw std::runtime_error("the headless platform did not start: " + error);
+    }
     seedRandom(seed);
     if (graphics) {
         ASSERT_TRUE(initGraph(error)) << error;

@@ -171,8 +171,9 @@ TEST(Soak, RandomPlayKeepsTheCampaignWhole) {
         return player.next();
     });
     mouseReset();
-    introScreen();
-    mainScreen();
+    std::string error;
+    ASSERT_TRUE(introScreen(error)) << error;
+    ASSERT_TRUE(mainScreen(error)) << error;
     startCampaignScreen(state);
 
     const int months = soakMonths();

@@ -138,6 +138,30 @@ TEST(Startup, AReadErrorOnADataFileNamesTheFile) {
     }
 }
 
+TEST(Startup, ADamagedPictureIsNamedWhereItIsFirstNeededAndEndsTheRun) {
+    std::string script = scratchDir("script") + "/s.txt";
+    std::ofstream(script) << "key Space\nwait 1000\nkey Space\nwait 1000\n";
+    const struct {
+        const char* file;
+        std::string content;
+        const char* message;
+    } cases[] = {
+        {"MEHED.SPR", "twenty\r\n30\r\n", "sirvetu: MEHED.SPR: the height line is not a number\n"},
+        {"VEHKL3.PCC", std::string("\x4f\0\x34\0\1\2\3", 7),
+         "sirvetu: VEHKL3.PCC: the picture ends after 7 of 2124 bytes\n"},
+        // Read by the map screen, after the intro has loaded everything else.
+        {"EESTI2.SPR", "", "sirvetu: EESTI2.SPR: the height line is not a number\n"},
+    };
+    for (const auto& c : cases) {
+        std::string data = dataCopy("data");
+        std::ofstream(fs::path(data) / c.file, std::ios::binary | std::ios::trunc) << c.content;
+        ProgramRun run = runProgram("--headless --script " + script + " --data " + data + " --save-dir " +
+                                    scratchDir("save"));
+        EXPECT_EQ(run.code, 1) << c.file;
+        EXPECT_EQ(run.out, c.message);
+    }
+}
+
 TEST(Startup, AFailedFirstCopyIsToldAndTheGamePlaysOn) {
     std::string script = scratchDir("script") + "/s.txt";
     std::ofstream(script) << "key Space\n";

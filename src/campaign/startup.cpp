@@ -94,9 +94,7 @@ int runProgram(const std::vector<std::string>& args) {
     configurePaths(commandLine.options);
 
     // A mistyped --data would otherwise show only as fifteen missing files.
-    if (const std::string problem = folderProblem("data folder", commandLine.options.dataDir);
-        !problem.empty())
-        writeErrorLine("sirvetu: " + problem);
+    if (!folderUsable("data folder", commandLine.options.dataDir, error)) writeErrorLine("sirvetu: " + error);
 
     // Every file is looked for before deciding, and nothing opens a window
     // until all fifteen are there.

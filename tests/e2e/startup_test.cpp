@@ -50,6 +50,28 @@ TEST(Startup, MissingFilesAreListedInOrderAndTheProgramEndsCleanly) {
     EXPECT_EQ(run.out, "Puudub fail EGAVGA.BGI\nPuudub fail LAEV.PCC\n");
 }
 
+TEST(Startup, AWrongDataFolderIsToldBeforeTheMissingFiles) {
+    std::string save = scratchDir("save");
+    std::string file = scratchDir("data") + "/file";
+    std::ofstream(file) << "x";
+    std::string listed;
+    for (const char* name : {"EGAVGA.BGI", "GOTH.CHR", "SEISUD.VRK", "ANKUR.PCC", "LAEV.PCC", "VEHKL1.PCC",
+                             "VEHKL2.PCC", "VEHKL3.PCC", "VEHKL4.PCC", "VEHKL5.PCC", "EESTI1.SPR",
+                             "EESTI2.SPR", "MEHED.SPR", "RMEHED.SPR", "LINNUS.SPR"})
+        listed += std::string("Puudub fail ") + name + "\n";
+    const struct {
+        std::string dir, warning;
+    } cases[] = {
+        {file, "sirvetu: the data folder " + file + " is not a folder\n"},
+        {file + "x", "sirvetu: there is no data folder " + file + "x\n"},
+    };
+    for (const auto& c : cases) {
+        ProgramRun run = runProgram("--data " + c.dir + " --save-dir " + save);
+        EXPECT_EQ(run.code, 0);
+        EXPECT_EQ(run.out, c.warning + listed);
+    }
+}
+
 TEST(Startup, TheSavedGameFileMayBeInEitherFolder) {
     std::string data = dataCopy("data");
     std::string save = scratchDir("save");

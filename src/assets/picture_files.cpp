@@ -18,7 +18,7 @@ bool isBlank(uint8_t c) {
     return c == ' ' || c == '\t';
 }
 
-// Fills `error` as the program entry prints it.
+// "NAME: what is wrong", as the program entry prints it.
 bool refuse(std::string& error, const std::string& name, const std::string& problem) {
     error = name + ": " + problem;
     return false;

@@ -36,7 +36,10 @@ void BM_TenYearsOfPass(benchmark::State& bench) {
         }
         seedRandom(1205);
         mouseReset();
-        mainScreen();
+        if (!mainScreen(error)) {
+            bench.SkipWithError(error.c_str());
+            return;
+        }
         const auto started = std::chrono::steady_clock::now();
         const uint64_t virtualStart = elapsedMilliseconds();
         CampaignState state{};

@@ -15,10 +15,24 @@
 
 namespace {
 
-void startScreen() {
+bool startScreen(benchmark::State& bench) {
     ensureBenchGraphics();
     PictureBuffer picture;
-    loadSprite(550, 400, "linnus.spr", picture, spriteFortress);
+    std::string error;
+    if (!loadSprite(550, 400, "linnus.spr", picture, spriteFortress, error)) {
+        bench.SkipWithError(error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool drawMainScreen(benchmark::State& bench) {
+    std::string error;
+    if (!mainScreen(error)) {
+        bench.SkipWithError(error.c_str());
+        return false;
+    }
+    return true;
 }
 
 void paintAll(const CampaignState& state) {
@@ -28,11 +42,11 @@ void paintAll(const CampaignState& state) {
 }
 
 void BM_MainScreenAndAllRegions(benchmark::State& bench) {
-    startScreen();
+    if (!startScreen(bench)) return;
     CampaignState state{};
     newGame(state);
     for (auto _ : bench) {
-        mainScreen();
+        if (!drawMainScreen(bench)) break;
         paintAll(state);
         benchmark::DoNotOptimize(framebuffer()[320 * 240]);
     }
@@ -40,10 +54,10 @@ void BM_MainScreenAndAllRegions(benchmark::State& bench) {
 BENCHMARK(BM_MainScreenAndAllRegions)->Unit(benchmark::kMillisecond);
 
 void BM_PaintAllRegions(benchmark::State& bench) {
-    startScreen();
+    if (!startScreen(bench)) return;
     CampaignState state{};
     newGame(state);
-    mainScreen();
+    if (!drawMainScreen(bench)) return;
     int style = 0;
     for (auto _ : bench) {
         // Alternate styles so that every fill really changes the pixels.

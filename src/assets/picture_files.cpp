@@ -18,10 +18,16 @@ bool isBlank(uint8_t c) {
     return c == ' ' || c == '\t';
 }
 
+// "NAME: what is wrong", as the program entry prints it.
+bool refuse(std::string& error, const std::string& name, const std::string& problem) {
+    error = name + ": " + problem;
+    return false;
+}
+
 // One header line: blanks, the number, then the rest of the line skipped.
 // `pos` is left at the first byte of the next line.
-int readHeaderNumber(const std::vector<uint8_t>& bytes, size_t& pos, const std::string& name,
-                     const char* what) {
+std::optional<int> readHeaderNumber(const std::vector<uint8_t>& bytes, size_t& pos, const std::string& name,
+                                    const char* what, std::string& error) {
     const size_t n = bytes.size();
     while (pos < n && isBlank(bytes[pos])) ++pos;
     long value = 0;
@@ -31,16 +37,23 @@ int readHeaderNumber(const std::vector<uint8_t>& bytes, size_t& pos, const std::
         ++pos;
         ++digits;
     }
-    if (digits == 0) throw DataFileError(name, std::string("the ") + what + " line is not a number");
-    if (pos < n && !isBlank(bytes[pos]) && bytes[pos] != '\r' && bytes[pos] != '\n')
-        throw DataFileError(name, std::string("the ") + what + " line is not a number");
+    const bool endsAfterDigits = pos >= n || isBlank(bytes[pos]) || bytes[pos] == '\r' || bytes[pos] == '\n';
+    if (digits == 0 || !endsAfterDigits) {
+        refuse(error, name, std::string("the ") + what + " line is not a number");
+        return std::nullopt;
+    }
     while (pos < n && bytes[pos] != '\r' && bytes[pos] != '\n') ++pos;
-    if (pos >= n) throw DataFileError(name, std::string("the file ends in the ") + what + " line");
+    if (pos >= n) {
+        refuse(error, name, std::string("the file ends in the ") + what + " line");
+        return std::nullopt;
+    }
     if (bytes[pos] == '\r' && pos + 1 < n && bytes[pos + 1] == '\n') ++pos;
     ++pos;
-    if (value < 1 || value > largestHeaderNumber)
-        throw DataFileError(
-            name, std::string("the ") + what + " " + (value > largestHeaderNumber ? "is too large" : "is 0"));
+    if (value < 1 || value > largestHeaderNumber) {
+        refuse(error, name,
+               std::string("the ") + what + " " + (value > largestHeaderNumber ? "is too large" : "is 0"));
+        return std::nullopt;
+    }
     return static_cast<int>(value);
 }
 
@@ -55,14 +68,16 @@ std::string shownName(const std::string& name, const std::optional<std::string>&
 
 }  // namespace
 
-DataFileError::DataFileError(const std::string& file, const std::string& problem)
-    : std::runtime_error(file + ": " + problem) {}
-
-Sprite parseSprite(const std::vector<uint8_t>& bytes, const std::string& name) {
+std::optional<Sprite> parseSprite(const std::vector<uint8_t>& bytes, const std::string& name,
+                                  std::string& error) {
     size_t pos = 0;
+    const std::optional<int> height = readHeaderNumber(bytes, pos, name, "height", error);
+    if (!height) return std::nullopt;
+    const std::optional<int> width = readHeaderNumber(bytes, pos, name, "width", error);
+    if (!width) return std::nullopt;
     Sprite sprite;
-    sprite.height = readHeaderNumber(bytes, pos, name, "height");
-    sprite.width = readHeaderNumber(bytes, pos, name, "width");
+    sprite.height = *height;
+    sprite.width = *width;
     sprite.stride = (sprite.width + 1) / 2 * 2;
     const long pairsPerRow = sprite.stride / 2;
     const long needed = pairsPerRow * sprite.height;
@@ -73,14 +88,18 @@ Sprite parseSprite(const std::vector<uint8_t>& bytes, const std::string& name) {
     long total = 0;
     while (total < needed) {
         if (pos + 1 >= bytes.size()) {
-            throw DataFileError(name, "the pixel data ends in row " +
-                                          std::to_string(total / pairsPerRow + 1) + " of " +
-                                          std::to_string(sprite.height));
+            refuse(error, name,
+                   "the pixel data ends in row " + std::to_string(total / pairsPerRow + 1) + " of " +
+                       std::to_string(sprite.height));
+            return std::nullopt;
         }
         total += bytes[pos];
         pos += 2;
     }
-    if (total > needed) throw DataFileError(name, "a run goes on past the last row");
+    if (total > needed) {
+        refuse(error, name, "a run goes on past the last row");
+        return std::nullopt;
+    }
 
     sprite.pixels.assign(static_cast<size_t>(needed) * 2, 0);
     size_t out = 0;
@@ -94,25 +113,33 @@ Sprite parseSprite(const std::vector<uint8_t>& bytes, const std::string& name) {
     return sprite;
 }
 
-void checkSpriteForKind(const Sprite& sprite, int kind, const std::string& name) {
+bool checkSpriteForKind(const Sprite& sprite, int kind, const std::string& name, std::string& error) {
     if (kind == spriteArmy || kind == spriteFortress) {
         if (sprite.width != 30 || sprite.height != 25)
-            throw DataFileError(name, "the sprite is " + sizeText(sprite.width, sprite.height) +
-                                          ", the marker needs 30 x 25");
+            return refuse(
+                error, name,
+                "the sprite is " + sizeText(sprite.width, sprite.height) + ", the marker needs 30 x 25");
     } else if (kind == spriteRaid) {
         if (sprite.width < 20 || sprite.width > 30 || sprite.height < 20 || sprite.height > 25)
-            throw DataFileError(name, "the sprite is " + sizeText(sprite.width, sprite.height) +
-                                          ", the marker needs 20 x 20 up to 30 x 25");
+            return refuse(error, name,
+                          "the sprite is " + sizeText(sprite.width, sprite.height) +
+                              ", the marker needs 20 x 20 up to 30 x 25");
     }
+    return true;
 }
 
-PictureBuffer parsePicture(const std::vector<uint8_t>& bytes, const std::string& name) {
-    if (bytes.size() < 4) throw DataFileError(name, "the file is too short for a picture header");
+std::optional<PictureBuffer> parsePicture(const std::vector<uint8_t>& bytes, const std::string& name,
+                                          std::string& error) {
+    if (bytes.size() < 4) {
+        refuse(error, name, "the file is too short for a picture header");
+        return std::nullopt;
+    }
     // The reader looks at the low bytes only, but PutImage takes the whole
     // words: a high byte other than 0 would send it past the buffer.
     if (bytes[0] == 255 || bytes[1] != 0 || bytes[2] == 255 || bytes[3] != 0) {
         const int width = bytes[0] + 256 * bytes[1] + 1, height = bytes[2] + 256 * bytes[3] + 1;
-        throw DataFileError(name, "the picture is " + sizeText(width, height) + ", larger than 255 x 255");
+        refuse(error, name, "the picture is " + sizeText(width, height) + ", larger than 255 x 255");
+        return std::nullopt;
     }
     const int width = bytes[0] + 1, height = bytes[2] + 1;
     const size_t size = imageSize(1, 1, width, height);
@@ -120,14 +147,16 @@ PictureBuffer parsePicture(const std::vector<uint8_t>& bytes, const std::string&
     size_t pos = 0;
     for (size_t i = 0; i < size; ++i) {
         if (pos >= bytes.size()) {
-            throw DataFileError(name, "the picture ends after " + std::to_string(i) + " of " +
-                                          std::to_string(size) + " bytes");
+            refuse(error, name,
+                   "the picture ends after " + std::to_string(i) + " of " + std::to_string(size) + " bytes");
+            return std::nullopt;
         }
         picture[i] = bytes[pos++];
         if (i % pictureLine == pictureLine - 1 && i + 1 < size) {
-            if (pos >= bytes.size() || bytes[pos] != '\r')
-                throw DataFileError(name,
-                                    "line " + std::to_string(i / pictureLine + 1) + " is not 80 bytes long");
+            if (pos >= bytes.size() || bytes[pos] != '\r') {
+                refuse(error, name, "line " + std::to_string(i / pictureLine + 1) + " is not 80 bytes long");
+                return std::nullopt;
+            }
             ++pos;
             if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
         }
@@ -135,19 +164,21 @@ PictureBuffer parsePicture(const std::vector<uint8_t>& bytes, const std::string&
     return picture;
 }
 
-void loadSprite(int x, int y, const std::string& name, PictureBuffer& picture, int kind) {
+bool loadSprite(int x, int y, const std::string& name, PictureBuffer& picture, int kind, std::string& error) {
     const std::optional<std::string> path = findDataFile(name);
     const std::string fileName = shownName(name, path);
-    if (!path) throw DataFileError(fileName, "the file is missing");
+    if (!path) return refuse(error, fileName, "the file is missing");
     const std::optional<std::vector<uint8_t>> bytes = readDataFile(name);
-    if (!bytes) throw DataFileError(fileName, "the file cannot be read");
-    placeSprite(x, y, parseSprite(*bytes, fileName), picture, kind, fileName);
+    if (!bytes) return refuse(error, fileName, "the file cannot be read");
+    const std::optional<Sprite> sprite = parseSprite(*bytes, fileName, error);
+    return sprite && placeSprite(x, y, *sprite, picture, kind, fileName, error);
 }
 
-void placeSprite(int x, int y, const Sprite& sprite, PictureBuffer& picture, int kind,
-                 const std::string& name) {
-    checkSpriteForKind(sprite, kind, name);
-    if (sprite.pixels.size() != static_cast<size_t>(sprite.stride) * sprite.height) return;
+bool placeSprite(int x, int y, const Sprite& sprite, PictureBuffer& picture, int kind,
+                 const std::string& name, std::string& error) {
+    if (!checkSpriteForKind(sprite, kind, name, error)) return false;
+    // A hand-made sprite whose pixels do not match its size draws nothing.
+    if (sprite.pixels.size() != static_cast<size_t>(sprite.stride) * sprite.height) return true;
     const bool draws = kind == spriteDraw || kind == spriteArmy;
     const bool records = kind == spriteArmy || kind == spriteFortress || kind == spriteRaid;
     // The check above keeps a recorded sprite within 30 x 25.
@@ -171,22 +202,25 @@ void placeSprite(int x, int y, const Sprite& sprite, PictureBuffer& picture, int
         for (int row = 0; row < 20; ++row)
             std::memcpy(raidMarkerImage[row], matrix[row], sizeof raidMarkerImage[row]);
     }
+    return true;
 }
 
-void loadPicture(const std::string& baseName, PictureBuffer& picture, uint16_t& size, int& searchResult,
-                 bool& loaded) {
+bool loadPicture(const std::string& baseName, PictureBuffer& picture, uint16_t& size, int& searchResult,
+                 bool& loaded, std::string& error) {
     const std::string name = baseName + ".pcc";
     const std::optional<std::string> path = findDataFile(name);
     if (!path) {
         searchResult = fileNotFound;
-        return;
+        return true;
     }
     searchResult = 0;
     const std::string fileName = shownName(name, path);
     const std::optional<std::vector<uint8_t>> bytes = readDataFile(name);
-    if (!bytes) throw DataFileError(fileName, "the file cannot be read");
-    PictureBuffer read = parsePicture(*bytes, fileName);
-    size = static_cast<uint16_t>(read.size());
+    if (!bytes) return refuse(error, fileName, "the file cannot be read");
+    std::optional<PictureBuffer> read = parsePicture(*bytes, fileName, error);
+    if (!read) return false;
+    size = static_cast<uint16_t>(read->size());
     loaded = true;
-    picture = std::move(read);
+    picture = std::move(*read);
+    return true;
 }

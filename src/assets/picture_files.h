@@ -10,8 +10,9 @@
 // A picture file (.pcc) is a PictureBuffer in the GetImage layout cut into
 // lines of 80 bytes, each but the last followed by CR LF.
 //
-// Damaged files are refused with a DataFileError rather than drawn as far as
-// they go. What counts as damaged:
+// Damaged files are refused rather than drawn as far as they go: the reader
+// returns false or nothing and fills `error` with "NAME: what is wrong",
+// which the program entry prints before it ends. What counts as damaged:
 //   - a header line that is not a whole number from 1 to 32767, optionally
 //     after blanks and before a blank and more text; a line may end with
 //     CR LF, CR or LF;
@@ -27,17 +28,11 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ui/picture.h"
-
-// A data file that is missing, unreadable or malformed. The message reads
-// "NAME: what is wrong"; the program entry prints it and ends.
-struct DataFileError : std::runtime_error {
-    DataFileError(const std::string& file, const std::string& problem);
-};
 
 // What loadSprite does with a sprite besides reading it.
 enum SpriteKind : int {
@@ -60,26 +55,31 @@ struct Sprite {
     std::vector<uint8_t> pixels;  // stride * height palette indices, row by row
 };
 
-// Decoders: bytes of a file in, the picture out, or a DataFileError naming
-// `name`. They draw nothing.
-Sprite parseSprite(const std::vector<uint8_t>& bytes, const std::string& name);
-PictureBuffer parsePicture(const std::vector<uint8_t>& bytes, const std::string& name);
-// The size limit of the marker a recording kind fills; throws when the
+// Decoders: bytes of a file in, the picture out, or nothing and an error
+// naming `name`. They draw nothing.
+[[nodiscard]] std::optional<Sprite> parseSprite(const std::vector<uint8_t>& bytes, const std::string& name,
+                                                std::string& error);
+[[nodiscard]] std::optional<PictureBuffer> parsePicture(const std::vector<uint8_t>& bytes,
+                                                        const std::string& name, std::string& error);
+// The size limit of the marker a recording kind fills; false when the
 // sprite does not fit it. Other kinds accept any size.
-void checkSpriteForKind(const Sprite& sprite, int kind, const std::string& name);
+[[nodiscard]] bool checkSpriteForKind(const Sprite& sprite, int kind, const std::string& name,
+                                      std::string& error);
 
 // Acts on a decoded sprite as `kind` says, with its top-left corner at
 // (x, y): draws it, records it, captures the screen into `picture` (kinds 2
-// and 4 only). Throws, as checkSpriteForKind does with `name`, for a
-// recording kind that the sprite does not fit.
-void placeSprite(int x, int y, const Sprite& sprite, PictureBuffer& picture, int kind,
-                 const std::string& name = "sprite");
+// and 4 only). A recording kind that the sprite does not fit is refused as
+// checkSpriteForKind refuses it, and nothing is drawn or recorded.
+[[nodiscard]] bool placeSprite(int x, int y, const Sprite& sprite, PictureBuffer& picture, int kind,
+                               const std::string& name, std::string& error);
 // Reads `name` from the data directory, checks it and places it.
-void loadSprite(int x, int y, const std::string& name, PictureBuffer& picture, int kind);
+[[nodiscard]] bool loadSprite(int x, int y, const std::string& name, PictureBuffer& picture, int kind,
+                              std::string& error);
 
-// Reads baseName + ".pcc" into `picture`. A missing file sets searchResult
-// to fileNotFound and changes nothing else; otherwise searchResult is 0, size
-// the picture's length and loaded true (a picture is at most 32644 bytes, so
-// the heap never runs short of one).
-void loadPicture(const std::string& baseName, PictureBuffer& picture, uint16_t& size, int& searchResult,
-                 bool& loaded);
+// Reads baseName + ".pcc" into `picture`. A missing file is no error: it sets
+// searchResult to fileNotFound and changes nothing else. Otherwise
+// searchResult is 0, and a picture that reads sets size to its length and
+// loaded true (a picture is at most 32644 bytes, so the heap never runs
+// short of one); one that does not is refused.
+[[nodiscard]] bool loadPicture(const std::string& baseName, PictureBuffer& picture, uint16_t& size,
+                               int& searchResult, bool& loaded, std::string& error);

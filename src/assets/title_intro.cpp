@@ -65,7 +65,7 @@ void titleScreen() {
     wipeScreen();
 }
 
-void introScreen() {
+bool introScreen(std::string& error) {
     darken();
     drawRoundFrame(80, 80, 560, 400, 6, 40);
     setFillStyle(SolidFill, 4);
@@ -89,7 +89,7 @@ void introScreen() {
     };
     for (int i = 0; i < 7; ++i) outTextXY(i == 0 ? 100 : 75, 80 + 40 * i, cp437(lines[i]));
 
-    loadSprite(80, 400, "mehed.spr", armyBackground, 2);
+    if (!loadSprite(80, 400, "mehed.spr", armyBackground, 2, error)) return false;
     if (!armyBackground.empty()) {
         for (int i = 1; i <= 15; ++i) putImage(80 + 30 * i, 400, armyBackground.data(), CopyPut);
     }
@@ -99,16 +99,18 @@ void introScreen() {
     uint16_t size = 0;
     int searchResult = 0;
     bool loaded = false;
-    loadPicture("ankur", anchorImage, size, searchResult, loaded);
-    loadPicture("laev", shipImage, size, searchResult, loaded);
+    if (!loadPicture("ankur", anchorImage, size, searchResult, loaded, error)) return false;
+    if (!loadPicture("laev", shipImage, size, searchResult, loaded, error)) return false;
     for (uint16_t k = 1; k <= 5; ++k) {
-        loadPicture("vehkl" + intToText(k), fightPictures[k], size, searchResult, loaded);
+        if (!loadPicture("vehkl" + intToText(k), fightPictures[k], size, searchResult, loaded, error))
+            return false;
     }
     PictureBuffer unused;
-    loadSprite(550, 400, "linnus.spr", unused, 3);
-    loadSprite(510, 405, "rmehed.spr", raidBackground, 4);
+    if (!loadSprite(550, 400, "linnus.spr", unused, 3, error)) return false;
+    if (!loadSprite(510, 405, "rmehed.spr", raidBackground, 4, error)) return false;
 
     waitSeconds(30);
     wipeScreen();
     clearDevice();
+    return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "ui/picture.h"
 
@@ -13,4 +14,5 @@ extern PictureBuffer shipImage;
 extern PictureBuffer fightPictures[6];  // 1..5
 
 void titleScreen();
-void introScreen();
+// False, with the damaged file named in `error`, where a picture will not read.
+[[nodiscard]] bool introScreen(std::string& error);

@@ -41,12 +41,12 @@ void showFigure(int y, uint16_t value) {
 
 }  // namespace
 
-void mainScreen() {
+bool mainScreen(std::string& error) {
     for (int i = 1; i <= 15; ++i) setPalette(i, 0);
 
     PictureBuffer unused;
-    loadSprite(mapLeft, mapTop, "eesti1.spr", unused, 0);
-    loadSprite(mapLeft, 270, "eesti2.spr", unused, 0);
+    if (!loadSprite(mapLeft, mapTop, "eesti1.spr", unused, 0, error)) return false;
+    if (!loadSprite(mapLeft, 270, "eesti2.spr", unused, 0, error)) return false;
 
     setBkColor(7);
     setColor(outlineColour);
@@ -86,6 +86,7 @@ void mainScreen() {
     for (int i = 1; i <= 15; ++i) setPalette(i, mapPalette[i]);
     setBkColor(9);
     showStatus(cp437("Tere tulemast !"));
+    return true;
 }
 
 void paintCounty(const CampaignState& state, int region, int style) {

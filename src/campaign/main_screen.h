@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "campaign/state.h"
 
@@ -19,7 +20,8 @@ extern const uint8_t waterPattern[8];
 // and every fill of the map stops at it.
 constexpr int outlineColour = 6;
 
-void mainScreen();
+// False, with the damaged map file named in `error`, where the map will not read.
+[[nodiscard]] bool mainScreen(std::string& error);
 // Floods the region's area(s) with the style and puts a county's fortress
 // marker back on top. The army marker is not kept: erase it before and draw
 // it again after. Regions or styles out of range change nothing / keep the

@@ -1,6 +1,5 @@
 #include "campaign/startup.h"
 
-#include <exception>
 #include <filesystem>
 
 #include "assets/title_intro.h"
@@ -63,8 +62,10 @@ int playProgram(const CommandLine& commandLine) {
     seedRandom(commandLine.seed ? *commandLine.seed : seedFromClock());
     soundOn = 1;
     titleScreen();
-    introScreen();
-    mainScreen();
+    if (!introScreen(error) || !mainScreen(error)) {
+        writeErrorLine("sirvetu: " + error);
+        return 1;
+    }
     runCampaign(commandLine.continueCampaign);
     // mainScreen changed these two; give the adapter its own colours back.
     setPalette(6, 20);
@@ -93,9 +94,7 @@ int runProgram(const std::vector<std::string>& args) {
     configurePaths(commandLine.options);
 
     // A mistyped --data would otherwise show only as fifteen missing files.
-    if (const std::string problem = folderProblem("data folder", commandLine.options.dataDir);
-        !problem.empty())
-        writeErrorLine("sirvetu: " + problem);
+    if (!folderUsable("data folder", commandLine.options.dataDir, error)) writeErrorLine("sirvetu: " + error);
 
     // Every file is looked for before deciding, and nothing opens a window
     // until all fifteen are there.
@@ -118,9 +117,6 @@ int runProgram(const std::vector<std::string>& args) {
         code = playProgram(commandLine);
     } catch (const ProgramExit& exit) {
         code = exit.code;
-    } catch (const std::exception& failure) {
-        writeErrorLine(std::string("sirvetu: ") + failure.what());
-        code = 1;
     }
     if (code == 0 && commandLine.options.headless && headlessUnfinishedLine() != 0) {
         writeErrorLine(headlessScriptName() + ":" + std::to_string(headlessUnfinishedLine()) +

@@ -76,12 +76,13 @@ bool readScript(const std::string& path, std::string& text, std::string& error) 
 
 }  // namespace
 
-std::string folderProblem(const std::string& what, const std::string& dir) {
+bool folderUsable(const std::string& what, const std::string& dir, std::string& error) {
     std::error_code ec;
     const fs::file_status status = fs::status(dir, ec);
-    if (fs::is_directory(status)) return "";
-    if (fs::exists(status)) return "the " + what + " " + dir + " is not a folder";
-    return "there is no " + what + " " + dir;
+    if (fs::is_directory(status)) return true;
+    error = fs::exists(status) ? "the " + what + " " + dir + " is not a folder"
+                               : "there is no " + what + " " + dir;
+    return false;
 }
 
 std::string programVersion() {

@@ -21,7 +21,8 @@ struct CommandLine {
 bool parseCommandLine(const std::vector<std::string>& args, CommandLine& result, std::string& error);
 std::string commandLineHelp();
 std::string programVersion();
-// Empty when `dir` is a folder, else what is wrong with it, naming it as `what`.
-std::string folderProblem(const std::string& what, const std::string& dir);
+// True when `dir` is a folder; else false and what is wrong with it, naming
+// it as `what`.
+[[nodiscard]] bool folderUsable(const std::string& what, const std::string& dir, std::string& error);
 // Makes the file look-ups use these folders before any backend starts.
 void configurePaths(const PlatformOptions& options);

@@ -9,9 +9,10 @@
 #include <vector>
 
 // Full path of a file in the data directory, or nothing.
-std::optional<std::string> findDataFile(const std::string& name);
+[[nodiscard]] std::optional<std::string> findDataFile(const std::string& name);
 // Whole contents of a data file, or nothing when it is missing or unreadable.
-std::optional<std::vector<uint8_t>> readDataFile(const std::string& name);
+// Its callers say only that the file cannot be read, so no reason comes back.
+[[nodiscard]] std::optional<std::vector<uint8_t>> readDataFile(const std::string& name);
 
 // Why a file in the save folder could not be used.
 enum class FileFault : uint8_t {
@@ -24,6 +25,11 @@ enum class FileFault : uint8_t {
     writeError,  // the new file could not be written or put in place
 };
 
+// The error out-parameter of the save-file calls, which answer false or
+// nothing as every call that can fail does. It carries more than the reason
+// because the save and load windows need more: the fault chooses which of
+// the game's messages the status line shows, and the path is named on the
+// error stream.
 struct FileStatus {
     FileFault fault = FileFault::none;
     std::string path;    // the file as found, or where it would be made
@@ -33,27 +39,31 @@ struct FileStatus {
 // The save directory holds the player's own copy of the saved-game file.
 std::string saveDirectory();
 // A regular file (or a link to one) of that name in the save folder.
-std::optional<std::string> findSaveFile(const std::string& name);
+[[nodiscard]] std::optional<std::string> findSaveFile(const std::string& name);
 // At most `limit` bytes from the start of a save file, read while no other
 // game may write it.
-std::optional<std::vector<uint8_t>> readSaveFile(const std::string& name, size_t limit, FileStatus& status);
+[[nodiscard]] std::optional<std::vector<uint8_t>> readSaveFile(const std::string& name, size_t limit,
+                                                               FileStatus& status);
 // The same for a small file: up to 1 MiB.
-std::optional<std::vector<uint8_t>> readSaveFile(const std::string& name);
+[[nodiscard]] std::optional<std::vector<uint8_t>> readSaveFile(const std::string& name);
 
 // Writes a complete new file under a name of its own and renames it over the
 // old one, so that a failure or a crash leaves the old file whole. A link is
 // written through to its target and stays a link. False on failure.
-bool writeSaveFile(const std::string& name, const std::vector<uint8_t>& bytes, FileStatus& status);
-bool writeSaveFile(const std::string& name, const std::vector<uint8_t>& bytes);
+[[nodiscard]] bool writeSaveFile(const std::string& name, const std::vector<uint8_t>& bytes,
+                                 FileStatus& status);
+[[nodiscard]] bool writeSaveFile(const std::string& name, const std::vector<uint8_t>& bytes);
 // Puts `bytes` in place only where the folder has no entry of that name yet;
 // a file made meanwhile by another game is kept.
-bool createSaveFile(const std::string& name, const std::vector<uint8_t>& bytes, FileStatus& status);
+[[nodiscard]] bool createSaveFile(const std::string& name, const std::vector<uint8_t>& bytes,
+                                  FileStatus& status);
 // One read-modify-write that no other game can come between: under an
 // exclusive lock, the first `size` bytes of the file (or of `initial`, when
 // the folder has no such file) get `patch` at `offset` and are written as
 // writeSaveFile does.
-bool patchSaveFile(const std::string& name, size_t size, size_t offset, const std::vector<uint8_t>& patch,
-                   const std::vector<uint8_t>* initial, FileStatus& status);
+[[nodiscard]] bool patchSaveFile(const std::string& name, size_t size, size_t offset,
+                                 const std::vector<uint8_t>& patch, const std::vector<uint8_t>* initial,
+                                 FileStatus& status);
 
 // How long a save waits for another game to let go of the file.
 void setSaveLockWait(int milliseconds);

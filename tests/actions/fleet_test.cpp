@@ -102,9 +102,10 @@ protected:
         uint16_t size = 0;
         int searchResult = 0;
         bool loaded = false;
-        loadPicture("ankur", anchorImage, size, searchResult, loaded);
+        std::string error;
+        ASSERT_TRUE(loadPicture("ankur", anchorImage, size, searchResult, loaded, error)) << error;
         ASSERT_TRUE(loaded);
-        loadPicture("laev", shipImage, size, searchResult, loaded);
+        ASSERT_TRUE(loadPicture("laev", shipImage, size, searchResult, loaded, error)) << error;
         ASSERT_TRUE(loaded);
         if (!raidMarkerSaved_) {
             std::memcpy(savedRaidMarker_, raidMarkerImage, sizeof raidMarkerImage);

@@ -88,7 +88,8 @@ protected:
         HeadlessTest::SetUp();
         newGame(state);
         for (int c = 1; c <= countyCount; ++c) state.counties[c].hasFortress = 0;
-        mainScreen();
+        std::string error;
+        ASSERT_TRUE(mainScreen(error)) << error;
         for (int c = 1; c <= countyCount; ++c) paintCounty(state, c, paintFree);
         screen.assign(framebuffer(), framebuffer() + screenWidth * screenHeight);
 
@@ -252,8 +253,9 @@ TEST_F(MapTest, ThePictureKeepsItsColoursToItsPurposes) {
     // is left that keeps its colour whoever holds it.
     clearDevice();
     PictureBuffer unused;
-    loadSprite(mapLeft, mapTop, "eesti1.spr", unused, spriteDraw);
-    loadSprite(mapLeft, 270, "eesti2.spr", unused, spriteDraw);
+    std::string error;
+    ASSERT_TRUE(loadSprite(mapLeft, mapTop, "eesti1.spr", unused, spriteDraw, error)) << error;
+    ASSERT_TRUE(loadSprite(mapLeft, 270, "eesti2.spr", unused, spriteDraw, error)) << error;
     const Pixels bare(framebuffer(), framebuffer() + screenWidth * screenHeight);
     int loot = 0, blobs = 0;
     for (int y = mapTop; y <= mapBottom; ++y) {
@@ -400,8 +402,8 @@ Ship loadShip() {
     uint16_t size = 0;
     int searchResult = 0;
     bool loaded = false;
-    loadPicture("laev", ship.image, size, searchResult, loaded);
-    if (!loaded) return ship;
+    std::string error;
+    if (!loadPicture("laev", ship.image, size, searchResult, loaded, error) || !loaded) return ship;
     ship.width = ship.image[0] + ship.image[1] * 256 + 1;
     ship.height = ship.image[2] + ship.image[3] * 256 + 1;
     PictureBuffer under(imageSize(0, 0, ship.width - 1, ship.height - 1));

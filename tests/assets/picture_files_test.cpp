@@ -7,8 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "support/harness.h"
@@ -37,15 +37,6 @@ Bytes plainSprite(int width, int height, uint8_t colour) {
         out.push_back(static_cast<uint8_t>(colour | colour << 4));
     }
     return out;
-}
-
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const DataFileError& error) {
-        return error.what();
-    }
-    return "";
 }
 
 // ---- decoding sprites ----
@@ -95,20 +86,23 @@ TEST(SpriteDecoding, PixelsFromRuns) {
     };
     for (const SpriteCase& c : cases) {
         SCOPED_TRACE(c.what);
-        Sprite sprite;
-        ASSERT_NO_THROW(sprite = parseSprite(c.file, "TEST.SPR"));
-        EXPECT_EQ(sprite.width, c.width);
-        EXPECT_EQ(sprite.height, c.height);
-        EXPECT_EQ(sprite.stride, (c.width + 1) / 2 * 2);
-        EXPECT_EQ(sprite.pixels, c.pixels);
+        std::string error;
+        const std::optional<Sprite> sprite = parseSprite(c.file, "TEST.SPR", error);
+        ASSERT_TRUE(sprite) << error;
+        EXPECT_EQ(sprite->width, c.width);
+        EXPECT_EQ(sprite->height, c.height);
+        EXPECT_EQ(sprite->stride, (c.width + 1) / 2 * 2);
+        EXPECT_EQ(sprite->pixels, c.pixels);
     }
 }
 
 TEST(SpriteDecoding, CountAndPairBytesMayBeLineEndCharacters) {
     // 13 repeats of the pair 0x0A (left 10, right 0) fill 26 columns of a row.
-    const Sprite sprite = parseSprite(spriteFile("1\r\n26\r\n", {13, 10}), "TEST.SPR");
-    ASSERT_EQ(sprite.pixels.size(), 26u);
-    for (int i = 0; i < 26; ++i) EXPECT_EQ(sprite.pixels[i], i % 2 == 0 ? 10 : 0) << i;
+    std::string error;
+    const std::optional<Sprite> sprite = parseSprite(spriteFile("1\r\n26\r\n", {13, 10}), "TEST.SPR", error);
+    ASSERT_TRUE(sprite) << error;
+    ASSERT_EQ(sprite->pixels.size(), 26u);
+    for (int i = 0; i < 26; ++i) EXPECT_EQ(sprite->pixels[i], i % 2 == 0 ? 10 : 0) << i;
 }
 
 struct BadFile {
@@ -140,7 +134,9 @@ TEST(SpriteDecoding, DamagedFilesAreRefusedWithTheReason) {
     };
     for (const BadFile& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(errorOf([&] { parseSprite(c.file, "TEST.SPR"); }), c.message);
+        std::string error;
+        EXPECT_FALSE(parseSprite(c.file, "TEST.SPR", error));
+        EXPECT_EQ(error, c.message);
     }
 }
 
@@ -164,7 +160,8 @@ TEST(SpriteDecoding, EachRecordingKindHoldsOnlyItsMarkerSize) {
         Sprite sprite;
         sprite.width = c.width;
         sprite.height = c.height;
-        const std::string error = errorOf([&] { checkSpriteForKind(sprite, c.kind, "M.SPR"); });
+        std::string error;
+        EXPECT_EQ(checkSpriteForKind(sprite, c.kind, "M.SPR", error), c.fits);
         if (c.fits)
             EXPECT_EQ(error, "");
         else
@@ -224,17 +221,18 @@ TEST(PictureDecoding, LinesOfEightyBytes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PictureBuffer picture;
-        ASSERT_NO_THROW(picture = parsePicture(c.file, "P.PCC"));
-        EXPECT_EQ(picture, c.expected);
-        EXPECT_EQ(picture.size(), imageSize(1, 1, c.expected[0] + 1, c.expected[2] + 1));
+        std::string error;
+        const std::optional<PictureBuffer> picture = parsePicture(c.file, "P.PCC", error);
+        ASSERT_TRUE(picture) << error;
+        EXPECT_EQ(*picture, c.expected);
+        EXPECT_EQ(picture->size(), imageSize(1, 1, c.expected[0] + 1, c.expected[2] + 1));
     }
 }
 
 TEST(PictureDecoding, BytesThirteenAndTenInsideALineAreData) {
     Bytes buffer = {3, 0, 1, 0, 13, 10, 13, 10};  // 4 x 2
-    const PictureBuffer picture = parsePicture(buffer, "P.PCC");
-    EXPECT_EQ(picture, buffer);
+    std::string error;
+    EXPECT_EQ(parsePicture(buffer, "P.PCC", error), buffer) << error;
 }
 
 TEST(PictureDecoding, DamagedFilesAreRefusedWithTheReason) {
@@ -263,7 +261,9 @@ TEST(PictureDecoding, DamagedFilesAreRefusedWithTheReason) {
     };
     for (const BadFile& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(errorOf([&] { parsePicture(c.file, "P.PCC"); }), c.message);
+        std::string error;
+        EXPECT_FALSE(parsePicture(c.file, "P.PCC", error));
+        EXPECT_EQ(error, c.message);
     }
 }
 
@@ -290,7 +290,6 @@ protected:
         options.headless = true;
         options.dataDir = dir;
         options.saveDir = scratchDir("save");
-        std::string error;
         ASSERT_TRUE(startPlatform(options, error)) << error;
         ASSERT_TRUE(initGraph(error)) << error;
         std::memset(armyMarkerImage, 0, sizeof armyMarkerImage);
@@ -304,6 +303,7 @@ protected:
     void fixture(const std::string& name, const Bytes& bytes) { writeFile(dir + "/" + name, bytes); }
 
     std::string dir;
+    std::string error;
 };
 
 // A 30 x 25 sprite: colour (row + column) % 5 + 10 with a transparent hole
@@ -326,7 +326,7 @@ TEST_F(PictureFiles, KindZeroDrawsAndLeavesTransparentPixels) {
     fixture("pair.spr", spriteFile("2\r\n4\r\n", {1, 0x50, 1, 0x05, 2, 0x3C}));
     const Bytes before = screenBytes();
     PictureBuffer picture = {42};
-    loadSprite(100, 50, "PAIR.SPR", picture, spriteDraw);
+    ASSERT_TRUE(loadSprite(100, 50, "PAIR.SPR", picture, spriteDraw, error)) << error;
     EXPECT_EQ(getPixel(100, 50), before[50 * screenWidth + 100]);  // 0x50: left transparent
     EXPECT_EQ(getPixel(101, 50), 5);
     EXPECT_EQ(getPixel(102, 50), 5);  // 0x05: right transparent
@@ -344,8 +344,8 @@ TEST_F(PictureFiles, RunsAcrossRowEndsDrawLikeRowAlignedRuns) {
     fixture("cross.spr", spriteFile("3\r\n6\r\n", {4, 0x21, 5, 0x43}));
     fixture("rows.spr", spriteFile("3\r\n6\r\n", {3, 0x21, 1, 0x21, 2, 0x43, 3, 0x43}));
     PictureBuffer unused;
-    loadSprite(10, 10, "cross.spr", unused, spriteDraw);
-    loadSprite(30, 10, "rows.spr", unused, spriteDraw);
+    ASSERT_TRUE(loadSprite(10, 10, "cross.spr", unused, spriteDraw, error)) << error;
+    ASSERT_TRUE(loadSprite(30, 10, "rows.spr", unused, spriteDraw, error)) << error;
     for (int y = 10; y < 13; ++y)
         for (int x = 0; x < 6; ++x) EXPECT_EQ(getPixel(10 + x, y), getPixel(30 + x, y)) << x << "," << y;
     EXPECT_EQ(getPixel(10, 11), 1);
@@ -355,7 +355,7 @@ TEST_F(PictureFiles, RunsAcrossRowEndsDrawLikeRowAlignedRuns) {
 TEST_F(PictureFiles, KindTwoDrawsCapturesAndRecordsTheArmy) {
     fixture("MEHED.SPR", markerSprite(30, 25));
     PictureBuffer picture;
-    loadSprite(80, 400, "mehed.spr", picture, spriteArmy);
+    ASSERT_TRUE(loadSprite(80, 400, "mehed.spr", picture, spriteArmy, error)) << error;
     ASSERT_EQ(picture.size(), imageSize(80, 400, 109, 424));
     Bytes expected(picture.size());
     getImage(80, 400, 109, 424, expected.data());
@@ -374,7 +374,7 @@ TEST_F(PictureFiles, KindThreeRecordsTheFortressAndTouchesNothingElse) {
     fixture("LINNUS.SPR", markerSprite(30, 25));
     const Bytes before = screenBytes();
     PictureBuffer picture = {1, 2, 3};
-    loadSprite(550, 400, "linnus.spr", picture, spriteFortress);
+    ASSERT_TRUE(loadSprite(550, 400, "linnus.spr", picture, spriteFortress, error)) << error;
     EXPECT_EQ(screenBytes(), before);
     EXPECT_EQ(picture, (PictureBuffer{1, 2, 3}));
     for (int row = 0; row < 25; ++row)
@@ -387,7 +387,7 @@ TEST_F(PictureFiles, KindFourCapturesTheScreenWithoutDrawing) {
     fixture("RMEHED.SPR", markerSprite(20, 20));
     const Bytes before = screenBytes();
     PictureBuffer picture;
-    loadSprite(510, 405, "rmehed.spr", picture, spriteRaid);
+    ASSERT_TRUE(loadSprite(510, 405, "rmehed.spr", picture, spriteRaid, error)) << error;
     EXPECT_EQ(screenBytes(), before);
     ASSERT_EQ(picture.size(), imageSize(510, 405, 529, 424));
     Bytes expected(picture.size());
@@ -401,7 +401,7 @@ TEST_F(PictureFiles, KindFourCapturesTheScreenWithoutDrawing) {
 TEST_F(PictureFiles, KindFourKeepsTheCornerOfALargerSprite) {
     fixture("RMEHED.SPR", markerSprite(30, 25));
     PictureBuffer picture;
-    loadSprite(0, 0, "RMEHED.SPR", picture, spriteRaid);
+    ASSERT_TRUE(loadSprite(0, 0, "RMEHED.SPR", picture, spriteRaid, error)) << error;
     EXPECT_EQ(picture.size(), imageSize(0, 0, 29, 24));
     EXPECT_EQ(raidMarkerImage[19][19], markerColour(19, 19));
 }
@@ -411,7 +411,7 @@ TEST_F(PictureFiles, OtherKindsReadTheFileAndDoNothingElse) {
     const Bytes before = screenBytes();
     for (int kind : {1, 5, -1, 255}) {
         PictureBuffer picture = {7};
-        loadSprite(0, 0, "m.spr", picture, kind);
+        EXPECT_TRUE(loadSprite(0, 0, "m.spr", picture, kind, error)) << error;
         EXPECT_EQ(picture, PictureBuffer{7});
     }
     EXPECT_EQ(screenBytes(), before);
@@ -426,7 +426,7 @@ TEST_F(PictureFiles, OtherKindsReadTheFileAndDoNothingElse) {
 TEST_F(PictureFiles, ASpriteLeavingTheScreenIsClipped) {
     fixture("edge.spr", plainSprite(30, 25, 11));
     PictureBuffer picture;
-    loadSprite(625, 470, "edge.spr", picture, spriteArmy);
+    ASSERT_TRUE(loadSprite(625, 470, "edge.spr", picture, spriteArmy, error)) << error;
     EXPECT_EQ(getPixel(639, 479), 11);
     EXPECT_EQ(picture.size(), imageSize(625, 470, 654, 494));
     EXPECT_EQ(armyMarkerImage[24][29], 11);
@@ -438,15 +438,21 @@ TEST_F(PictureFiles, SpriteFailuresNameTheFile) {
     fixture("SHORT.SPR", spriteFile("25\r\n30\r\n", {100, 0x11}));
     const Bytes before = screenBytes();
     PictureBuffer picture;
-    EXPECT_EQ(errorOf([&] { loadSprite(0, 0, "none.spr", picture, spriteDraw); }),
-              "none.spr: the file is missing");
-    EXPECT_EQ(errorOf([&] { loadSprite(0, 0, "bad.spr", picture, spriteDraw); }),
-              "BAD.SPR: the height line is not a number");
-    EXPECT_EQ(errorOf([&] { loadSprite(0, 0, "short.spr", picture, spriteFortress); }),
-              "SHORT.SPR: the pixel data ends in row 7 of 25");
-    EXPECT_EQ(errorOf([&] { loadSprite(0, 0, "big.spr", picture, spriteArmy); }),
-              "BIG.SPR: the sprite is 31 x 25, the marker needs 30 x 25");
-    EXPECT_NO_THROW(loadSprite(0, 0, "big.spr", picture, spriteDraw));
+    const struct {
+        const char* name;
+        int kind;
+        const char* message;
+    } cases[] = {
+        {"none.spr", spriteDraw, "none.spr: the file is missing"},
+        {"bad.spr", spriteDraw, "BAD.SPR: the height line is not a number"},
+        {"short.spr", spriteFortress, "SHORT.SPR: the pixel data ends in row 7 of 25"},
+        {"big.spr", spriteArmy, "BIG.SPR: the sprite is 31 x 25, the marker needs 30 x 25"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(loadSprite(0, 0, c.name, picture, c.kind, error)) << c.name;
+        EXPECT_EQ(error, c.message);
+    }
+    EXPECT_TRUE(loadSprite(0, 0, "big.spr", picture, spriteDraw, error)) << error;
     EXPECT_EQ(getPixel(30, 0), 3);
     // The refused loads drew nothing and recorded nothing.
     EXPECT_TRUE(std::all_of(&fortressMarkerImage[0][0], &fortressMarkerImage[0][0] + 750,
@@ -461,7 +467,7 @@ TEST_F(PictureFiles, APictureIsFoundWithoutRegardToCaseAndDrawsWithPutImage) {
     uint16_t size = 0;
     int searchResult = -1;
     bool loaded = false;
-    loadPicture("laev", picture, size, searchResult, loaded);
+    ASSERT_TRUE(loadPicture("laev", picture, size, searchResult, loaded, error)) << error;
     EXPECT_EQ(searchResult, 0);
     EXPECT_TRUE(loaded);
     EXPECT_EQ(size, 8);
@@ -480,7 +486,7 @@ TEST_F(PictureFiles, AMissingPictureChangesNothingButTheSearchResult) {
     uint16_t size = 77;
     int searchResult = 0;
     bool loaded = false;
-    loadPicture("ankur", picture, size, searchResult, loaded);
+    EXPECT_TRUE(loadPicture("ankur", picture, size, searchResult, loaded, error)) << error;
     EXPECT_EQ(searchResult, fileNotFound);
     EXPECT_EQ(picture, (PictureBuffer{9, 9}));
     EXPECT_EQ(size, 77);
@@ -493,9 +499,10 @@ TEST_F(PictureFiles, ADamagedPictureNamesTheFile) {
     uint16_t size = 0;
     int searchResult = 0;
     bool loaded = false;
-    EXPECT_EQ(errorOf([&] { loadPicture("VEHKL3", picture, size, searchResult, loaded); }),
-              "vehkl3.pcc: the picture ends after 7 of 2124 bytes");
+    EXPECT_FALSE(loadPicture("VEHKL3", picture, size, searchResult, loaded, error));
+    EXPECT_EQ(error, "vehkl3.pcc: the picture ends after 7 of 2124 bytes");
     EXPECT_TRUE(picture.empty());
+    EXPECT_FALSE(loaded);
 }
 
 // ---- the installed pictures ----
@@ -517,9 +524,10 @@ void expectMarker(const uint8_t (&image)[Rows][Columns], const char* what) {
 
 TEST_F(InstalledPictures, MarkersLoadWithTheirKinds) {
     PictureBuffer army, unused, raid;
-    loadSprite(80, 400, "mehed.spr", army, spriteArmy);
-    loadSprite(550, 400, "linnus.spr", unused, spriteFortress);
-    loadSprite(510, 405, "rmehed.spr", raid, spriteRaid);
+    std::string error;
+    ASSERT_TRUE(loadSprite(80, 400, "mehed.spr", army, spriteArmy, error)) << error;
+    ASSERT_TRUE(loadSprite(550, 400, "linnus.spr", unused, spriteFortress, error)) << error;
+    ASSERT_TRUE(loadSprite(510, 405, "rmehed.spr", raid, spriteRaid, error)) << error;
     expectMarker(armyMarkerImage, "army");
     expectMarker(fortressMarkerImage, "fortress");
     expectMarker(raidMarkerImage, "raid");
@@ -541,7 +549,8 @@ TEST_F(InstalledPictures, ShipAnchorAndFightPicturesFitWhereTheyAreDrawn) {
         uint16_t size = 0;
         int searchResult = -1;
         bool loaded = false;
-        loadPicture(limit.name, picture, size, searchResult, loaded);
+        std::string error;
+        ASSERT_TRUE(loadPicture(limit.name, picture, size, searchResult, loaded, error)) << error;
         ASSERT_EQ(searchResult, 0);
         const int width = picture[0] + 1, height = picture[2] + 1;
         EXPECT_LE(width, limit.maxWidth);
@@ -576,7 +585,9 @@ TEST_F(InstalledPictures, AFightPictureLeavesNoTrailInTheArena) {
         uint16_t size = 0;
         int searchResult = 0;
         bool loaded = false;
-        loadPicture("vehkl" + std::to_string(k), picture, size, searchResult, loaded);
+        std::string error;
+        ASSERT_TRUE(loadPicture("vehkl" + std::to_string(k), picture, size, searchResult, loaded, error))
+            << error;
         clearDevice();
         putImage(0, 0, picture.data(), CopyPut);
         const int width = picture[0] + 1, height = picture[2] + 1;
@@ -601,7 +612,8 @@ TEST_F(InstalledPictures, ShipAndAnchorOverTheSeaNeverMakeTheBorderColour) {
         uint16_t size = 0;
         int searchResult = 0;
         bool loaded = false;
-        loadPicture(name, picture, size, searchResult, loaded);
+        std::string error;
+        ASSERT_TRUE(loadPicture(name, picture, size, searchResult, loaded, error)) << error;
         for (int dx = 0; dx < 8; ++dx) {
             putImage(50 + dx, 30, picture.data(), XORPut);
             const Bytes drawn = screenBytes();

@@ -101,6 +101,12 @@ int picturePixel(const PictureBuffer& p, int column, int row) {
     return column % 2 == 0 ? b >> 4 : b & 15;
 }
 
+// The intro where a table of screens runs it; every picture must read.
+void intro() {
+    std::string error;
+    EXPECT_TRUE(introScreen(error)) << error;
+}
+
 }  // namespace
 
 TEST_F(TitleIntroTest, TitleIsRevealedInThreeColoursWithEveryFrameFilled) {
@@ -158,7 +164,7 @@ TEST_F(TitleIntroTest, WithoutInputTheTitleStaysFifteenAndTheIntroThirtySeconds)
         const char* name;
         void (*screen)();
         uint64_t seconds;
-    } cases[] = {{"title", titleScreen, 15}, {"intro", introScreen, 30}};
+    } cases[] = {{"title", titleScreen, 15}, {"intro", intro, 30}};
     for (const auto& c : cases) {
         start("wait 40000\n");
         const uint64_t took = timed(c.screen);
@@ -177,11 +183,11 @@ TEST_F(TitleIntroTest, SpaceTypedWhileDrawingOrAButtonEndsTheWait) {
         uint64_t endsBy;
     } cases[] = {
         {"title, Space typed before", titleScreen, "wait 40000\n", true, 20},
-        {"intro, Space typed before", introScreen, "wait 40000\n", true, 20},
+        {"intro, Space typed before", intro, "wait 40000\n", true, 20},
         {"title, other keys then Space", titleScreen, "text ab\nwait 2000\nkey Space\nwait 40000\n", false,
          2100},
         {"title, left button", titleScreen, "wait 3000\npress left\nwait 40000\n", false, 3100},
-        {"intro, right button", introScreen, "wait 1000\npress right\nwait 40000\n", false, 1100},
+        {"intro, right button", intro, "wait 1000\npress right\nwait 40000\n", false, 1100},
     };
     for (const auto& c : cases) {
         start(c.script);
@@ -196,7 +202,8 @@ TEST_F(TitleIntroTest, SpaceTypedWhileDrawingOrAButtonEndsTheWait) {
 TEST_F(TitleIntroTest, IntroShowsTheStoryAboveTheSoldiersAndLoadsEveryPicture) {
     forgetPictures();
     start("state intro.json\nwait 40000\n");
-    introScreen();
+    std::string error;
+    ASSERT_TRUE(introScreen(error)) << error;
     ASSERT_TRUE(snapshot.taken);
 
     for (int i = 1; i <= 15; ++i) EXPECT_EQ(snapshot.palette[i], introPalette[i]) << "palette entry " << i;

@@ -82,7 +82,10 @@ protected:
             uint16_t size = 0;
             int searchResult = 0;
             bool loaded = false;
-            loadPicture("vehkl" + intToText(k), fightPictures[k], size, searchResult, loaded);
+            std::string error;
+            ASSERT_TRUE(
+                loadPicture("vehkl" + intToText(k), fightPictures[k], size, searchResult, loaded, error))
+                << error;
             ASSERT_TRUE(loaded) << "vehkl" << k;
         }
         snapshots.clear();

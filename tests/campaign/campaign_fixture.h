@@ -33,7 +33,8 @@ protected:
         soundOn = 1;
         startHeadless(script, seed);
         mouseReset();
-        mainScreen();
+        std::string error;
+        ASSERT_TRUE(mainScreen(error)) << error;
         newGame(state);
         showStatus("");
         clearTrace();

@@ -48,11 +48,12 @@ std::vector<Point> regionSeeds(int region) {
 class MainScreenTest : public HeadlessTest {
 protected:
     CampaignState state{};
+    std::string error;
 
     void SetUp() override {
         HeadlessTest::SetUp();
         PictureBuffer unused;
-        loadSprite(550, 400, "linnus.spr", unused, spriteFortress);
+        ASSERT_TRUE(loadSprite(550, 400, "linnus.spr", unused, spriteFortress, error)) << error;
         newGame(state);
     }
 
@@ -68,7 +69,7 @@ protected:
 }  // namespace
 
 TEST_F(MainScreenTest, BuildsTheScreenInstallsTheMapPaletteAndGreets) {
-    mainScreen();
+    ASSERT_TRUE(mainScreen(error)) << error;
 
     for (int i = 1; i <= 15; ++i) EXPECT_EQ(getPaletteEntry(i), mapPalette[i]) << "palette entry " << i;
     EXPECT_EQ(getBkColor(), 9);
@@ -130,7 +131,7 @@ TEST_F(MainScreenTest, BuildsTheScreenInstallsTheMapPaletteAndGreets) {
 // Every region in every style: only pixels of the region's fill area change,
 // they all take the style, and a fortress stays on top.
 TEST_F(MainScreenTest, PaintCountyRecoloursExactlyItsRegion) {
-    mainScreen();
+    ASSERT_TRUE(mainScreen(error)) << error;
     for (int c = 1; c <= countyCount; ++c) state.counties[c].hasFortress = fortressSite[c];
     for (int region = 1; region <= regionCount; ++region) {
         for (int style : {paintHighlight, paintFree, paintOrder, paintHighlight}) {
@@ -189,7 +190,7 @@ TEST_F(MainScreenTest, PaintCountyRecoloursExactlyItsRegion) {
 }
 
 TEST_F(MainScreenTest, SaaremaaIsPaintedInBothItsAreas) {
-    mainScreen();
+    ASSERT_TRUE(mainScreen(error)) << error;
     for (int style : {paintFree, paintHighlight}) {
         paintCounty(state, 1, style == paintFree ? paintHighlight : paintFree);
         paintCounty(state, 1, style);
@@ -205,7 +206,7 @@ TEST_F(MainScreenTest, SaaremaaIsPaintedInBothItsAreas) {
 }
 
 TEST_F(MainScreenTest, RussiaNeverTakesTheOrdersPatternInEitherArea) {
-    mainScreen();
+    ASSERT_TRUE(mainScreen(error)) << error;
     const Pixels start = screen();
     for (Point seed : regionSeeds(17)) {
         const std::vector<bool> area = fillArea(start, {seed});
@@ -231,7 +232,7 @@ TEST_F(MainScreenTest, RussiaNeverTakesTheOrdersPatternInEitherArea) {
 }
 
 TEST_F(MainScreenTest, UnknownStyleKeepsTheFillSettingAndUnknownRegionsChangeNothing) {
-    mainScreen();
+    ASSERT_TRUE(mainScreen(error)) << error;
     paintCounty(state, 5, paintFree);
     paintCounty(state, 6, 3);
     const Point s = regionSeeds(6)[0];
@@ -252,13 +253,13 @@ TEST_F(MainScreenTest, ShorterFiguresLeaveNoDigitsOfLongerOnes) {
         int y;
     } figures[] = {{"money", showMoney, 40}, {"army", showArmy, 80}};
     for (const auto& f : figures) {
-        mainScreen();
+        ASSERT_TRUE(mainScreen(error)) << error;
         state.money = 7;
         state.armySoldiers = 7;
         f.show(state);
         const Pixels direct = screen();
 
-        mainScreen();
+        ASSERT_TRUE(mainScreen(error)) << error;
         state.money = 32000;
         state.armySoldiers = 65535;
         f.show(state);
@@ -289,7 +290,7 @@ TEST_F(MainScreenTest, ShorterFiguresLeaveNoDigitsOfLongerOnes) {
 TEST_F(MainScreenTest, DISABLED_Screenshots) {
     const char* dir = std::getenv("MAP_SHOTS_DIR");
     const std::string folder = dir ? dir : scratchDir("map-shots");
-    mainScreen();
+    ASSERT_TRUE(mainScreen(error)) << error;
     for (int c = 1; c <= countyCount; ++c) paintCounty(state, c, state.counties[c].owner);
     showMoney(state);
     showArmy(state);

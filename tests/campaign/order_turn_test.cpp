@@ -28,7 +28,8 @@ protected:
         uint16_t size = 0;
         int searchResult = 0;
         bool loaded = false;
-        loadPicture("laev", shipImage, size, searchResult, loaded);
+        std::string error;
+        ASSERT_TRUE(loadPicture("laev", shipImage, size, searchResult, loaded, error)) << error;
         ASSERT_TRUE(loaded);
     }
 
@@ -75,7 +76,8 @@ protected:
     // The map drawn afresh from the state, with no trace of what went before.
     std::vector<uint8_t> freshScreen() {
         clearDevice();
-        mainScreen();
+        std::string error;
+        EXPECT_TRUE(mainScreen(error)) << error;
         showStatus("");
         paintMap();
         toggleShip(state, state.fleetPosition);

@@ -252,8 +252,9 @@ TEST_P(Soak, RandomPlayKeepsTheCampaignWhole) {
     RandomPlayer player(seed, state);
     headlessSetRefill([&] { return player.next(); });
     mouseReset();
-    introScreen();
-    mainScreen();
+    std::string error;
+    ASSERT_TRUE(introScreen(error)) << error;
+    ASSERT_TRUE(mainScreen(error)) << error;
     startCampaignScreen(state);
 
     const int months = soakMonths();

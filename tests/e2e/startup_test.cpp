@@ -50,6 +50,28 @@ TEST(Startup, MissingFilesAreListedInOrderAndTheProgramEndsCleanly) {
     EXPECT_EQ(run.out, "Puudub fail EGAVGA.BGI\nPuudub fail LAEV.PCC\n");
 }
 
+TEST(Startup, AWrongDataFolderIsToldBeforeTheMissingFiles) {
+    std::string save = scratchDir("save");
+    std::string file = scratchDir("data") + "/file";
+    std::ofstream(file) << "x";
+    std::string listed;
+    for (const char* name : {"EGAVGA.BGI", "GOTH.CHR", "SEISUD.VRK", "ANKUR.PCC", "LAEV.PCC", "VEHKL1.PCC",
+                             "VEHKL2.PCC", "VEHKL3.PCC", "VEHKL4.PCC", "VEHKL5.PCC", "EESTI1.SPR",
+                             "EESTI2.SPR", "MEHED.SPR", "RMEHED.SPR", "LINNUS.SPR"})
+        listed += std::string("Puudub fail ") + name + "\n";
+    const struct {
+        std::string dir, warning;
+    } cases[] = {
+        {file, "sirvetu: the data folder " + file + " is not a folder\n"},
+        {file + "x", "sirvetu: there is no data folder " + file + "x\n"},
+    };
+    for (const auto& c : cases) {
+        ProgramRun run = runProgram("--data " + c.dir + " --save-dir " + save);
+        EXPECT_EQ(run.code, 0);
+        EXPECT_EQ(run.out, c.warning + listed);
+    }
+}
+
 TEST(Startup, TheSavedGameFileMayBeInEitherFolder) {
     std::string data = dataCopy("data");
     std::string save = scratchDir("save");
@@ -135,6 +157,30 @@ TEST(Startup, AReadErrorOnADataFileNamesTheFile) {
                                     scratchDir("save"));
         EXPECT_EQ(run.code, 1) << file << ": " << run.out;
         EXPECT_NE(run.out.find(file), std::string::npos) << run.out;
+    }
+}
+
+TEST(Startup, ADamagedPictureIsNamedWhereItIsFirstNeededAndEndsTheRun) {
+    std::string script = scratchDir("script") + "/s.txt";
+    std::ofstream(script) << "key Space\nwait 1000\nkey Space\nwait 1000\n";
+    const struct {
+        const char* file;
+        std::string content;
+        const char* message;
+    } cases[] = {
+        {"MEHED.SPR", "twenty\r\n30\r\n", "sirvetu: MEHED.SPR: the height line is not a number\n"},
+        {"VEHKL3.PCC", std::string("\x4f\0\x34\0\1\2\3", 7),
+         "sirvetu: VEHKL3.PCC: the picture ends after 7 of 2124 bytes\n"},
+        // Read by the map screen, after the intro has loaded everything else.
+        {"EESTI2.SPR", "", "sirvetu: EESTI2.SPR: the height line is not a number\n"},
+    };
+    for (const auto& c : cases) {
+        std::string data = dataCopy("data");
+        std::ofstream(fs::path(data) / c.file, std::ios::binary | std::ios::trunc) << c.content;
+        ProgramRun run = runProgram("--headless --script " + script + " --data " + data + " --save-dir " +
+                                    scratchDir("save"));
+        EXPECT_EQ(run.code, 1) << c.file;
+        EXPECT_EQ(run.out, c.message);
     }
 }
 

@@ -2,6 +2,8 @@
 // hold exactly what its header says, so PutImage and GetImage stay inside it.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "assets/picture_files.h"
@@ -9,12 +11,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> bytes(data, data + size);
-    PictureBuffer picture;
-    try {
-        picture = parsePicture(bytes, "FUZZ.PCC");
-    } catch (const DataFileError&) {
+    std::string error;
+    const std::optional<PictureBuffer> parsed = parsePicture(bytes, "FUZZ.PCC", error);
+    if (!parsed) {
+        if (error.empty()) __builtin_trap();  // a refusal always says why
         return 0;
     }
+    const PictureBuffer& picture = *parsed;
     if (picture.size() < 4) __builtin_trap();
     const int width = (picture[0] | picture[1] << 8) + 1, height = (picture[2] | picture[3] << 8) + 1;
     if (width > 255 || height > 255 || picture.size() != imageSize(1, 1, width, height)) __builtin_trap();

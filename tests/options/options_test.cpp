@@ -32,7 +32,8 @@ protected:
             uint16_t size = 0;
             int searchResult = 0;
             bool loaded = false;
-            loadPicture("laev", shipImage, size, searchResult, loaded);
+            std::string error;
+            ASSERT_TRUE(loadPicture("laev", shipImage, size, searchResult, loaded, error)) << error;
             ASSERT_TRUE(loaded);
         }
     }
@@ -59,7 +60,8 @@ protected:
         CampaignState fresh{};
         newGame(fresh);
         clearDevice();
-        mainScreen();
+        std::string error;
+        EXPECT_TRUE(mainScreen(error)) << error;
         showStatus("");
         for (int c = 1; c <= countyCount; ++c) paintCounty(fresh, c, fresh.counties[c].owner);
         redrawArmyMarker(fresh);

@@ -86,12 +86,14 @@ start_x() {
 
 start_wm() {
     need openbox
-    openbox > /dev/null 2>&1 &
+    openbox > "$work/openbox.log" 2>&1 &
     pids+=($!)
-    for _ in $(seq 100); do
+    # A loaded machine (the sanitizer suite beside it) can keep it a while.
+    for _ in $(seq 600); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q 'window id' && return
         sleep 0.1
     done
+    cat "$work/openbox.log" >&2
     fail "openbox did not start"
 }
 

@@ -97,7 +97,7 @@ void buildFortress(CampaignState& state, PurchaseCounts& counts) {
             // The army marker keeps the map under it; take it off while the map changes.
             eraseArmyMarker(state);
             const Point& at = fortressMarkerPos[chosen];
-            drawFortressMarker(at.x + 20, at.y + 20);
+            drawFortressMarker(at.x + mapLeft, at.y + mapTop);
             redrawArmyMarker(state);
             state.counties[chosen].hasFortress = 1;
             placed = true;

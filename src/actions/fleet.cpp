@@ -36,7 +36,6 @@ constexpr uint16_t menuTop = 150;
 constexpr int continueTop = 190;
 constexpr int continueBottom = 210;
 
-constexpr uint32_t menPerShip = 30;
 constexpr uint8_t voyagesPerMonth = 4;
 
 const MenuDef& fleetItems() {
@@ -67,7 +66,7 @@ void drawItems(const MenuDef& items, uint8_t count, uint8_t colour) {
 
 bool inClickBox(int position, uint16_t x, uint16_t y) {
     const Point& at = seaPositions[position];
-    return x >= at.x + 20 && x <= at.x + 50 && y >= at.y + 20 && y <= at.y + 45;
+    return x >= at.x + mapLeft && x <= at.x + mapLeft + 30 && y >= at.y + mapTop && y <= at.y + mapTop + 25;
 }
 
 // Where boxes overlap the higher-numbered position wins; 0 when none holds the pointer.
@@ -101,7 +100,7 @@ void land(CampaignState& state) {
     if (isForeignShore(place)) {
         // Foreign land belongs to nobody the army must ask.
         const Point& at = raidStartPos[place];
-        drawRaidMarker(state, at.x + 20, at.y + 20);
+        drawRaidMarker(state, at.x + mapLeft, at.y + mapTop);
         state.armyOnShips = 0;
         state.armyCounty = place;
     } else if (isCounty(place) && state.counties[place].owner == ownerFree) {

@@ -25,17 +25,12 @@ constexpr uint8_t itemContinue = 5;
 // marches, every later cycle five.
 constexpr uint8_t marchesPerMonth = 5;
 
-// Virumaa, Sakala and Ugandi border foreign land; the foreign shores are in it.
-bool mayRaidFrom(uint8_t place) {
-    return place == 6 || place == 13 || place == 14 || isForeignShore(place);
-}
-
 void raidGuarded(CampaignState& state) {
     if (state.armySoldiers == 0) {
         showMessage(cp437("Malevas pole ühtegi meest !"));
     } else if (state.armyOnShips) {
         showMessage(cp437("Lase mehed laevalt maha !"));
-    } else if (mayRaidFrom(state.armyCounty)) {
+    } else if (hasRaidStart(state.armyCounty)) {
         raid(state);
     } else {
         showMessage(cp437("Keset Eestit ei saa röövida !"));

@@ -148,7 +148,7 @@ void recruit(CampaignState& state) {
 void storm(CampaignState& state, uint16_t k) {
     if (k > state.ships) k = state.ships;
     state.ships = static_cast<uint16_t>(state.ships - k);
-    const uint32_t places = uint32_t{state.ships} * 30;
+    const uint32_t places = menPerShip * state.ships;
     if (state.armyOnShips && places < state.armySoldiers) {
         // The men who no longer have a place drown.
         state.armySoldiers = static_cast<uint16_t>(places);

@@ -16,11 +16,6 @@ const uint8_t waterPattern[8] = {0x70, 0x88, 0x07, 0x00, 0x70, 0x88, 0x07, 0x00}
 
 namespace {
 
-// The map picture's top-left corner on the screen; the tables are in map
-// coordinates.
-constexpr int mapLeft = 20;
-constexpr int mapTop = 20;
-
 constexpr Point orderLandSeeds[2] = {{30, 370}, {230, 370}};  // regions 15, 16
 constexpr Point russiaSeed = {510, 250};
 constexpr Point russiaNorthSeed = {510, 40};

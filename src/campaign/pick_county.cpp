@@ -18,7 +18,9 @@ uint8_t countyAt(uint16_t x, uint16_t y) {
     uint8_t hit = 0;
     for (uint8_t i = 1; i <= countyCount; ++i) {
         const Box& box = countyHitBox[i];
-        if (x >= box.left + 20 && y >= box.top + 20 && x <= box.right + 20 && y <= box.bottom + 20) hit = i;
+        if (x >= box.left + mapLeft && y >= box.top + mapTop && x <= box.right + mapLeft &&
+            y <= box.bottom + mapTop)
+            hit = i;
     }
     return hit;
 }
@@ -58,10 +60,9 @@ void pickCounty(CampaignState& state, uint8_t& result) {
     floodFill(45, 45, 12);
     drawText(45, 35, 15, 4, LeftText, cp437("Vali maa"));
 
-    const bool markerErased = isCounty(state.armyCounty) && !state.armyOnShips;
+    const bool markerErased = armyMarkerShown(state);
     if (markerErased) {
-        const Point& at = armyMarkerPos[state.armyCounty];
-        if (!armyBackground.empty()) putImage(at.x + 20, at.y + 20, armyBackground.data(), CopyPut);
+        eraseArmyMarker(state);
         // The marker of these counties reaches over into the next one.
         if (state.armyCounty == 8) restoreOwner(state, 9);
         if (state.armyCounty == 9) restoreOwner(state, 10);
@@ -98,8 +99,5 @@ void pickCounty(CampaignState& state, uint8_t& result) {
 
     result = key == keyEsc ? 0 : c;
     putImage(30, 30, saved.data(), CopyPut);
-    if (markerErased && isCounty(state.armyCounty)) {
-        const Point& at = armyMarkerPos[state.armyCounty];
-        drawArmyMarker(at.x + 20, at.y + 20);
-    }
+    if (markerErased) redrawArmyMarker(state);
 }

@@ -20,7 +20,6 @@ constexpr int windowLeft = 20;
 constexpr int windowTop = 260;
 constexpr int windowRight = 280;
 constexpr int windowBottom = 460;
-constexpr uint8_t windowColour = 3;
 
 constexpr uint8_t layoutBuying = 2;
 constexpr uint8_t goodsRows = 6;

@@ -10,6 +10,7 @@
 #include "actions/raid.h"
 #include "assets/title_intro.h"
 #include "campaign/main_screen.h"
+#include "campaign/pick_county.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
@@ -80,19 +81,7 @@ uint8_t seaPositionAt(uint16_t x, uint16_t y) {
 
 uint8_t routeFrom(uint8_t position, uint8_t key) {
     if (position < 1 || position > placeCount) return 0;
-    const Arrows& routes = seaRoutes[position];
-    switch (key) {
-        case scanCode::up:
-            return routes.up;
-        case scanCode::down:
-            return routes.down;
-        case scanCode::left:
-            return routes.left;
-        case scanCode::right:
-            return routes.right;
-        default:
-            return 0;
-    }
+    return arrowTarget(seaRoutes[position], key);
 }
 
 void land(CampaignState& state) {

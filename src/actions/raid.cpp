@@ -29,12 +29,12 @@ void homeSquare(int homeX, int homeY, int colour) {
 }
 
 void showSoldiers(const CampaignState& state) {
-    clearTextRow(100, 40, 50, 1, 3);
+    clearTextRow(100, 40, 50, 1, windowColour);
     drawText(150, 40, 15, 1, RightText, intToText(state.armySoldiers));
 }
 
 void showLoot(uint16_t loot) {
-    clearTextRow(100, 60, 50, 1, 3);
+    clearTextRow(100, 60, 50, 1, windowColour);
     drawText(150, 60, 15, 1, RightText, intToText(loot));
 }
 
@@ -57,8 +57,7 @@ uint8_t readDirection(const CampaignState& state) {
         uint16_t pointerX = 0, pointerY = 0;
         trackPointer(key, clicked, pointerX, pointerY, 1);
         if (clicked) key = keyTowardPointer(state, pointerX, pointerY);
-        if (key == scanCode::up || key == scanCode::down || key == scanCode::left || key == scanCode::right)
-            return key;
+        if (isArrowKey(key)) return key;
     }
 }
 

@@ -22,7 +22,6 @@ constexpr uint8_t rowSoldiers = 1;
 constexpr uint8_t rowCatapults = 2;
 constexpr uint8_t rowSiegeTowers = 3;
 
-constexpr uint8_t windowColour = 3;
 constexpr uint16_t countMax = 65535;
 
 const MenuDef& transferItems() {

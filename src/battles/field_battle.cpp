@@ -23,7 +23,6 @@ constexpr int estonianX = 185, orderX = 355, countY = 280;
 constexpr int pictureX = 170, pictureY = 192;
 constexpr int frontStart = 60, frontEnd = 125;
 constexpr MenuLayout battleLayout = 3;
-constexpr uint8_t windowBackground = 3;
 constexpr uint32_t roundHundredths = 50;
 constexpr uint32_t dayHundredths = 24u * 3600 * 100;
 
@@ -99,7 +98,7 @@ void takeLoss(uint16_t& count, uint8_t loss) {
 }
 
 void redrawCount(int x, uint16_t shown, uint16_t count) {
-    drawText(x, countY, windowBackground, 1, CenterText, intToText(shown));
+    drawText(x, countY, windowColour, 1, CenterText, intToText(shown));
     drawText(x, countY, 15, keepSetting, keepSetting, intToText(count));
 }
 

@@ -47,7 +47,6 @@ constexpr uint8_t plain = 1;
 constexpr uint8_t chosen = 4;
 constexpr uint8_t label = 15;
 constexpr uint8_t figure = 10;
-constexpr uint8_t background = 3;
 
 constexpr int left = 170, top = 110, right = 470, bottom = 370;
 
@@ -92,7 +91,7 @@ void drawLabel(int x, int y, const char* utf8) {
 }
 
 void showFigure(int bandX, int y, int width, int textX, uint8_t justify, const std::string& text) {
-    clearTextRow(bandX, y, width, 1, background);
+    clearTextRow(bandX, y, width, 1, windowColour);
     drawText(textX, y, figure, 1, justify, text);
 }
 

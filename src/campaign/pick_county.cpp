@@ -34,8 +34,9 @@ void highlight(const CampaignState& state, uint8_t county) {
     showStatus(cp437(countyNames[county]));
 }
 
-uint8_t arrowTarget(uint8_t county, uint8_t key) {
-    const Arrows& arrows = countyArrows[county];
+}  // namespace
+
+uint8_t arrowTarget(const Arrows& arrows, uint8_t key) {
     switch (key) {
         case scanCode::up:
             return arrows.up;
@@ -50,13 +51,11 @@ uint8_t arrowTarget(uint8_t county, uint8_t key) {
     }
 }
 
-}  // namespace
-
 void pickCounty(CampaignState& state, uint8_t& result) {
     PictureBuffer saved(imageSize(30, 30, 180, 80));
     getImage(30, 30, 180, 80, saved.data());
     drawRoundFrame(45, 45, 165, 65, 12, 10);
-    setFillStyle(SolidFill, 3);
+    setFillStyle(SolidFill, windowColour);
     floodFill(45, 45, 12);
     drawText(45, 35, 15, 4, LeftText, cp437("Vali maa"));
 
@@ -92,7 +91,7 @@ void pickCounty(CampaignState& state, uint8_t& result) {
             restoreOwner(state, c);
             showStatus("");
         }
-        const uint8_t next = arrowTarget(c, key);
+        const uint8_t next = arrowTarget(countyArrows[c], key);
         if (next != 0) c = next;
         if (key == keyEnter || key == keyEsc) done = true;
     }

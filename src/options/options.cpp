@@ -30,11 +30,6 @@ const MenuDef& optionsItems() {
     return items;
 }
 
-bool isAnswerKey(uint8_t key) {
-    return key == keyEnter || key == keyEsc || key == scanCode::up || key == scanCode::left ||
-           key == scanCode::right || key == scanCode::down;
-}
-
 void drawAnswers(bool yes) {
     drawText(275, 240, yes ? 14 : 1, 1, LeftText, cp437("Jah"));
     drawText(345, 240, yes ? 1 : 14, 1, LeftText, cp437("Ei"));
@@ -139,12 +134,10 @@ bool confirmDialog() {
                 if (yes && within(x, y, 270, 320)) key = keyEnter;
             }
             if (right) key = keyEsc;
-        } while (!isAnswerKey(key));
+        } while (!isPointerKey(key));
         mouseHide();
         beep(100, 1);
-        if (key == scanCode::up || key == scanCode::left || key == scanCode::right || key == scanCode::down) {
-            yes = !yes;
-        }
+        if (isArrowKey(key)) yes = !yes;
         if (key == keyEnter || key == keyEsc) break;
     }
     if (key == keyEsc) yes = false;

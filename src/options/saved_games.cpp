@@ -103,7 +103,7 @@ void saveGame(CampaignState& state) {
         closeWindow(180, 120);
         return;
     }
-    setFillStyle(SolidFill, 3);
+    setFillStyle(SolidFill, windowColour);
     bar(190, 160, 350, 285);
     // The reserved bytes stay as the slot had them.
     const SaveSlot slot = encodeSlot(state, soundOn, reservedBytes(slotOf(file->bytes, k)));

@@ -21,7 +21,6 @@ constexpr int windowTop = 260;
 constexpr int windowRight = 280;
 constexpr int windowBottom = 460;
 
-constexpr uint8_t layoutBuying = 2;
 constexpr uint8_t goodsRows = 6;
 constexpr uint8_t rowSoldiers = 1;
 constexpr uint8_t rowCatapults = 2;

@@ -22,7 +22,6 @@ namespace {
 
 constexpr uint8_t plainColour = 1;
 constexpr uint8_t highlightColour = 14;
-constexpr MenuLayout panelLayout = 0;
 
 constexpr uint8_t itemAboard = 1;
 constexpr uint8_t itemVoyage = 2;
@@ -62,7 +61,7 @@ void toggleIdleAnchors(uint8_t fleetPosition) {
 }
 
 void drawItems(const MenuDef& items, uint8_t count, uint8_t colour) {
-    for (uint8_t i = 1; i <= count; ++i) drawMenuItem(i, colour, panelLayout, menuItemText(items, i));
+    for (uint8_t i = 1; i <= count; ++i) drawMenuItem(i, colour, layoutPanel, menuItemText(items, i));
 }
 
 bool inClickBox(int position, uint16_t x, uint16_t y) {
@@ -118,9 +117,9 @@ void embark(CampaignState& state) {
 
 // One voyage; true when it was the month's last.
 bool sail(CampaignState& state) {
-    clearMenu(2, panelLayout);
+    clearMenu(2, layoutPanel);
     showStatus(cp437("Meresõit"));
-    drawMenuItem(itemContinue, highlightColour, panelLayout, menuItemText(fleetItems(), itemContinue));
+    drawMenuItem(itemContinue, highlightColour, layoutPanel, menuItemText(fleetItems(), itemContinue));
 
     // While the player chooses, every position shows an anchor but the one
     // the ship is shown at.
@@ -174,7 +173,7 @@ void showAboardStatus(const CampaignState& state) {
 }
 
 void fleetMenu(CampaignState& state) {
-    clearMenu(movementItemCount, panelLayout);
+    clearMenu(movementItemCount, layoutPanel);
     drawItems(fleetItems(), fleetItemCount, plainColour);
     toggleIdleAnchors(state.fleetPosition);
 
@@ -183,7 +182,7 @@ void fleetMenu(CampaignState& state) {
     bool leaving = false;
     while (!leaving) {
         showAboardStatus(state);
-        runMenu(menuLeft, menuRight, menuTop, fleetItemCount, panelLayout, fleetItems(), key, selection);
+        runMenu(menuLeft, menuRight, menuTop, fleetItemCount, layoutPanel, fleetItems(), key, selection);
         switch (selection) {
             case itemAboard:
                 if (state.armyOnShips) {
@@ -205,6 +204,6 @@ void fleetMenu(CampaignState& state) {
     showStatus("");
     toggleIdleAnchors(state.fleetPosition);
     // The movements menu is under this one and wants its items back.
-    clearMenu(movementItemCount, panelLayout);
+    clearMenu(movementItemCount, layoutPanel);
     drawItems(movementItems(), movementItemCount, plainColour);
 }

@@ -78,11 +78,13 @@ const MenuDef& movementItems() {
 }
 
 void movementsMenu(CampaignState& state) {
-    for (uint8_t i = 1; i <= itemCount; ++i) drawMenuItem(i, 1, 0, menuItemText(movementItems(), i));
+    for (uint8_t i = 1; i <= itemCount; ++i)
+        drawMenuItem(i, 1, layoutPanel, menuItemText(movementItems(), i));
     state.submenuChoice = 1;
     state.leaveSubmenu = 0;
     while (!state.leaveSubmenu) {
-        runMenu(530, 630, 150, itemCount, 0, movementItems(), state.submenuKey, state.submenuChoice);
+        runMenu(530, 630, 150, itemCount, layoutPanel, movementItems(), state.submenuKey,
+                state.submenuChoice);
         switch (state.submenuChoice) {
             case itemMarch:
                 marchTo(state);
@@ -103,7 +105,7 @@ void movementsMenu(CampaignState& state) {
                 break;
         }
     }
-    clearMenu(itemCount, 0);
+    clearMenu(itemCount, layoutPanel);
 }
 
 void marchTo(CampaignState& state) {

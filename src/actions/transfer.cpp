@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint8_t layoutTransfer = 1;
 constexpr uint8_t itemCount = 4;
 constexpr uint8_t rowContinue = 4;
 

@@ -22,7 +22,6 @@ constexpr int windowLeft = 140, windowTop = 140;
 constexpr int estonianX = 185, orderX = 355, countY = 280;
 constexpr int pictureX = 170, pictureY = 192;
 constexpr int frontStart = 60, frontEnd = 125;
-constexpr MenuLayout battleLayout = 3;
 constexpr uint32_t roundHundredths = 50;
 constexpr uint32_t dayHundredths = 24u * 3600 * 100;
 
@@ -32,7 +31,7 @@ const MenuDef& battleMenu() {
 }
 
 void drawChoice(uint8_t choice, uint8_t colour) {
-    drawMenuItem(choice, colour, battleLayout, menuItemText(battleMenu(), choice));
+    drawMenuItem(choice, colour, layoutBattle, menuItemText(battleMenu(), choice));
 }
 
 // At an end of the arena the player cannot steer the front further out; the

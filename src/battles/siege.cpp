@@ -38,8 +38,6 @@ constexpr uint8_t water = 3;
 constexpr uint8_t fire = 4;
 constexpr uint8_t surrender = 5;
 
-constexpr MenuLayout attackLayout = 4;
-constexpr MenuLayout defenceLayout = 5;
 constexpr uint8_t attackCount = 6;
 constexpr uint8_t defenceCount = 5;
 
@@ -79,11 +77,11 @@ const MenuDef& defenceList() {
 }
 
 void drawAttack(uint8_t colour, uint8_t attack) {
-    drawMenuItem(attack, colour, attackLayout, menuItemText(attackList(), attack));
+    drawMenuItem(attack, colour, layoutAttackOrders, menuItemText(attackList(), attack));
 }
 
 void drawDefence(uint8_t colour, uint8_t defence) {
-    drawMenuItem(defence, colour, defenceLayout, menuItemText(defenceList(), defence));
+    drawMenuItem(defence, colour, layoutDefenceOrders, menuItemText(defenceList(), defence));
 }
 
 void drawLabel(int x, int y, const char* utf8) {
@@ -181,7 +179,7 @@ void playerGivesAttack(Siege& s) {
     }
     for (;;) {
         uint8_t key = 0;
-        runMenu(190, 350, 180, attackCount, attackLayout, attackList(), key, s.attack);
+        runMenu(190, 350, 180, attackCount, layoutAttackOrders, attackList(), key, s.attack);
         // Esc hands the siege to the computer from the next round; the order
         // under the highlight still stands for this one.
         if (key == keyEsc) handOver(s);
@@ -213,7 +211,7 @@ void playerGivesDefence(Siege& s, CampaignState& state) {
     } else {
         for (;;) {
             uint8_t key = 0;
-            runMenu(365, 450, 180, defenceCount, defenceLayout, defenceList(), key, s.defence);
+            runMenu(365, 450, 180, defenceCount, layoutDefenceOrders, defenceList(), key, s.defence);
             if (key == keyEsc) handOver(s);
             if (s.defence == tarOrder && s.tar == 0) {
                 showMessage(cp437("Tõrv on otsas !"));

@@ -50,7 +50,7 @@ std::string reportRunningState() {
 
 void drawMainMenu() {
     for (uint8_t i = 1; i <= menuItemCount; ++i) {
-        drawMenuItem(i, 1, 0, menuItemText(mainMenuItems(), i));
+        drawMenuItem(i, 1, layoutPanel, menuItemText(mainMenuItems(), i));
     }
 }
 
@@ -91,13 +91,13 @@ void playerPhase(CampaignState& state) {
     uint8_t menuChoice = 1;
     uint8_t key = 0;
     for (;;) {
-        runMenu(530, 630, 150, menuItemCount, 0, mainMenuItems(), key, menuChoice);
-        clearMenu(menuItemCount, 0);
+        runMenu(530, 630, 150, menuItemCount, layoutPanel, mainMenuItems(), key, menuChoice);
+        clearMenu(menuItemCount, layoutPanel);
         dispatch(state, menuChoice);
         if (state.quitRequested || state.monthOver) break;
         drawMainMenu();
     }
-    clearMenu(menuItemCount, 0);
+    clearMenu(menuItemCount, layoutPanel);
 }
 
 }  // namespace

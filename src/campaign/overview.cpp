@@ -100,12 +100,14 @@ void countyReport(CampaignState& state) {
 }  // namespace
 
 void overviewMenu(CampaignState& state) {
-    for (uint8_t i = 1; i <= itemCount; ++i) drawMenuItem(i, 1, 0, menuItemText(overviewItems(), i));
+    for (uint8_t i = 1; i <= itemCount; ++i)
+        drawMenuItem(i, 1, layoutPanel, menuItemText(overviewItems(), i));
     state.submenuChoice = 1;
     state.leaveSubmenu = 0;
     ReportWindow open = noWindow;
     while (!state.leaveSubmenu) {
-        runMenu(530, 630, 150, itemCount, 0, overviewItems(), state.submenuKey, state.submenuChoice);
+        runMenu(530, 630, 150, itemCount, layoutPanel, overviewItems(), state.submenuKey,
+                state.submenuChoice);
         if (open == largeWindow) closeWindow(20, 300);
         if (open == orderWindow) closeWindow(20, 320);
         open = noWindow;
@@ -129,5 +131,5 @@ void overviewMenu(CampaignState& state) {
                 break;
         }
     }
-    clearMenu(itemCount, 0);
+    clearMenu(itemCount, layoutPanel);
 }

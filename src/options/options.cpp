@@ -69,13 +69,13 @@ void leaveGame(CampaignState& state) {
 }  // namespace
 
 void optionsMenu(CampaignState& state) {
-    for (uint8_t i = 1; i <= itemCount; ++i) drawMenuItem(i, 1, 0, menuItemText(optionsItems(), i));
+    for (uint8_t i = 1; i <= itemCount; ++i) drawMenuItem(i, 1, layoutPanel, menuItemText(optionsItems(), i));
     uint8_t choice = itemNewGame;
     uint8_t key = 0;
     bool finished = false;
     while (!finished && !state.quitRequested) {
-        runMenu(530, 630, 150, itemCount, 0, optionsItems(), key, choice);
-        drawMenuItem(choice, 4, 0, menuItemText(optionsItems(), choice));
+        runMenu(530, 630, 150, itemCount, layoutPanel, optionsItems(), key, choice);
+        drawMenuItem(choice, 4, layoutPanel, menuItemText(optionsItems(), choice));
         switch (choice) {
             case itemNewGame:
                 startNewGame(state);
@@ -99,7 +99,7 @@ void optionsMenu(CampaignState& state) {
                 break;
         }
     }
-    clearMenu(itemCount, 0);
+    clearMenu(itemCount, layoutPanel);
 }
 
 bool confirmDialog() {

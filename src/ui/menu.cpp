@@ -11,14 +11,14 @@
 #include "ui/draw.h"
 #include "ui/pointer.h"
 
-const MenuLayoutDef menuLayouts[7] = {
-    {583, 130, CenterText},  // the right-hand panel
-    {150, 340, CenterText},  // troop transfer
-    {150, 300, CenterText},  // buying
-    {270, 230, CenterText},  // the field battle's list
-    {190, 160, LeftText},    // siege, first orders
-    {365, 160, LeftText},    // siege, second orders
-    {270, 140, CenterText},  // saved-game slots
+const MenuLayoutDef menuLayouts[layoutSaveSlots + 1] = {
+    {583, 130, CenterText},  // layoutPanel
+    {150, 340, CenterText},  // layoutTransfer
+    {150, 300, CenterText},  // layoutBuying
+    {270, 230, CenterText},  // layoutBattle
+    {190, 160, LeftText},    // layoutAttackOrders
+    {365, 160, LeftText},    // layoutDefenceOrders
+    {270, 140, CenterText},  // layoutSaveSlots
 };
 
 bool menuSideClick = false;
@@ -29,14 +29,14 @@ constexpr uint8_t plainColour = 1;
 constexpr uint8_t highlightColour = 14;
 
 const MenuLayoutDef& layoutOf(MenuLayout layout) {
-    return menuLayouts[layout <= 6 ? layout : 0];
+    return menuLayouts[layout <= layoutSaveSlots ? layout : layoutPanel];
 }
 
 bool adjustsQuantity(MenuLayout layout) {
-    return layout == 1 || layout == 2;
+    return layout == layoutTransfer || layout == layoutBuying;
 }
 bool cancellable(MenuLayout layout) {
-    return layout >= 4 && layout <= 6;
+    return layout >= layoutAttackOrders && layout <= layoutSaveSlots;
 }
 bool isLeftRight(uint8_t key) {
     return key == scanCode::left || key == scanCode::right;

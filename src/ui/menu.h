@@ -19,14 +19,23 @@ struct MenuDef {
 MenuDef makeMenu(std::initializer_list<std::string_view> items);
 std::string menuItemText(const MenuDef& menu, int index);  // index 1..6
 
-using MenuLayout = uint8_t;
+// Where a menu's items stand and which keys end it.
+enum MenuLayout : uint8_t {
+    layoutPanel,          // the right-hand panel
+    layoutTransfer,       // troop transfer: left and right move one unit
+    layoutBuying,         // buying: left and right sell and buy
+    layoutBattle,         // the field battle's list
+    layoutAttackOrders,   // siege, first orders; Esc cancels from here on
+    layoutDefenceOrders,  // siege, second orders
+    layoutSaveSlots,      // saved-game slots
+};
 
 struct MenuLayoutDef {
     int x;
     int y;
     uint8_t justify;
 };
-extern const MenuLayoutDef menuLayouts[7];
+extern const MenuLayoutDef menuLayouts[layoutSaveSlots + 1];
 
 extern bool menuSideClick;
 

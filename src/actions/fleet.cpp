@@ -27,11 +27,7 @@ constexpr uint8_t itemAboard = 1;
 constexpr uint8_t itemVoyage = 2;
 constexpr uint8_t itemContinue = 3;
 constexpr uint8_t fleetItemCount = 3;
-constexpr uint8_t movementItemCount = 5;
 
-constexpr uint16_t menuLeft = 530;
-constexpr uint16_t menuRight = 630;
-constexpr uint16_t menuTop = 150;
 // The "Jätkamine" row, which a click ends a voyage on.
 constexpr int continueTop = 190;
 constexpr int continueBottom = 210;
@@ -58,10 +54,6 @@ void toggleIdleAnchors(uint8_t fleetPosition) {
     for (int p = 1; p <= placeCount; ++p) {
         if (p != fleetPosition) toggleAnchor(p);
     }
-}
-
-void drawItems(const MenuDef& items, uint8_t count, uint8_t colour) {
-    for (uint8_t i = 1; i <= count; ++i) drawMenuItem(i, colour, layoutPanel, menuItemText(items, i));
 }
 
 bool inClickBox(int position, uint16_t x, uint16_t y) {
@@ -140,7 +132,7 @@ bool sail(CampaignState& state) {
         if (clicked) {
             const uint8_t chosen = seaPositionAt(x, y);
             if (chosen != 0) p = chosen;
-            finished = x >= menuLeft && x <= menuRight && y >= continueTop && y <= continueBottom;
+            finished = x >= panelMenuLeft && x <= panelMenuRight && y >= continueTop && y <= continueBottom;
         } else if (key == keyEnter) {
             finished = true;
         } else {
@@ -149,7 +141,7 @@ bool sail(CampaignState& state) {
         }
     }
 
-    drawItems(fleetItems(), fleetItemCount, plainColour);
+    drawPanelItems(fleetItems(), fleetItemCount, plainColour);
     toggleAnchor(p);
     toggleShip(state, p);
     state.fleetPosition = p;
@@ -174,16 +166,15 @@ void showAboardStatus(const CampaignState& state) {
 
 void fleetMenu(CampaignState& state) {
     clearMenu(movementItemCount, layoutPanel);
-    drawItems(fleetItems(), fleetItemCount, plainColour);
+    drawPanelItems(fleetItems(), fleetItemCount, plainColour);
     toggleIdleAnchors(state.fleetPosition);
+    showAboardStatus(state);
 
-    uint8_t selection = itemAboard;
+    uint8_t selection = 0;
     uint8_t key = 0;
-    bool leaving = false;
-    while (!leaving) {
-        showAboardStatus(state);
-        runMenu(menuLeft, menuRight, menuTop, fleetItemCount, layoutPanel, fleetItems(), key, selection);
-        switch (selection) {
+    runPanelMenu(fleetItems(), fleetItemCount, key, selection, [&](uint8_t choice) {
+        bool leaving = false;
+        switch (choice) {
             case itemAboard:
                 if (state.armyOnShips) {
                     land(state);
@@ -199,11 +190,13 @@ void fleetMenu(CampaignState& state) {
                 leaving = true;
                 break;
         }
-    }
+        if (!leaving) showAboardStatus(state);
+        return !leaving;
+    });
 
     showStatus("");
     toggleIdleAnchors(state.fleetPosition);
     // The movements menu is under this one and wants its items back.
     clearMenu(movementItemCount, layoutPanel);
-    drawItems(movementItems(), movementItemCount, plainColour);
+    drawPanelItems(movementItems(), movementItemCount, plainColour);
 }

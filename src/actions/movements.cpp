@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint8_t itemCount = 5;
 constexpr uint8_t itemMarch = 1;
 constexpr uint8_t itemLiberate = 2;
 constexpr uint8_t itemRaid = 3;
@@ -78,34 +77,31 @@ const MenuDef& movementItems() {
 }
 
 void movementsMenu(CampaignState& state) {
-    for (uint8_t i = 1; i <= itemCount; ++i)
-        drawMenuItem(i, 1, layoutPanel, menuItemText(movementItems(), i));
-    state.submenuChoice = 1;
+    drawPanelItems(movementItems(), movementItemCount, 1);
     state.leaveSubmenu = 0;
-    while (!state.leaveSubmenu) {
-        runMenu(530, 630, 150, itemCount, layoutPanel, movementItems(), state.submenuKey,
-                state.submenuChoice);
-        switch (state.submenuChoice) {
-            case itemMarch:
-                marchTo(state);
-                break;
-            case itemLiberate:
-                liberate(state);
-                break;
-            case itemRaid:
-                raidGuarded(state);
-                break;
-            case itemFleet:
-                fleetMenu(state);
-                break;
-            case itemContinue:
-                state.leaveSubmenu = 1;
-                break;
-            default:
-                break;
-        }
-    }
-    clearMenu(itemCount, layoutPanel);
+    runPanelMenu(movementItems(), movementItemCount, state.submenuKey, state.submenuChoice,
+                 [&](uint8_t choice) {
+                     switch (choice) {
+                         case itemMarch:
+                             marchTo(state);
+                             break;
+                         case itemLiberate:
+                             liberate(state);
+                             break;
+                         case itemRaid:
+                             raidGuarded(state);
+                             break;
+                         case itemFleet:
+                             fleetMenu(state);
+                             break;
+                         case itemContinue:
+                             state.leaveSubmenu = 1;
+                             break;
+                         default:
+                             break;
+                     }
+                     return !state.leaveSubmenu;
+                 });
 }
 
 void marchTo(CampaignState& state) {

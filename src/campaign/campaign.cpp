@@ -48,12 +48,6 @@ std::string reportRunningState() {
     return runningState ? campaignStateJson(*runningState) : std::string("{}");
 }
 
-void drawMainMenu() {
-    for (uint8_t i = 1; i <= menuItemCount; ++i) {
-        drawMenuItem(i, 1, layoutPanel, menuItemText(mainMenuItems(), i));
-    }
-}
-
 void dispatch(CampaignState& state, uint8_t choice) {
     switch (choice) {
         case itemTransfer:
@@ -86,18 +80,18 @@ void playerPhase(CampaignState& state) {
     payIncome(state);
     showMoney(state);
     showArmy(state);
-    drawMainMenu();
+    drawPanelItems(mainMenuItems(), menuItemCount, 1);
     state.monthOver = 0;
-    uint8_t menuChoice = 1;
+    uint8_t menuChoice = 0;
     uint8_t key = 0;
-    for (;;) {
-        runMenu(530, 630, 150, menuItemCount, layoutPanel, mainMenuItems(), key, menuChoice);
+    // Every action has the panel to itself.
+    runPanelMenu(mainMenuItems(), menuItemCount, key, menuChoice, [&](uint8_t choice) {
         clearMenu(menuItemCount, layoutPanel);
-        dispatch(state, menuChoice);
-        if (state.quitRequested || state.monthOver) break;
-        drawMainMenu();
-    }
-    clearMenu(menuItemCount, layoutPanel);
+        dispatch(state, choice);
+        if (state.quitRequested || state.monthOver) return false;
+        drawPanelItems(mainMenuItems(), menuItemCount, 1);
+        return true;
+    });
 }
 
 }  // namespace

@@ -100,18 +100,14 @@ void countyReport(CampaignState& state) {
 }  // namespace
 
 void overviewMenu(CampaignState& state) {
-    for (uint8_t i = 1; i <= itemCount; ++i)
-        drawMenuItem(i, 1, layoutPanel, menuItemText(overviewItems(), i));
-    state.submenuChoice = 1;
+    drawPanelItems(overviewItems(), itemCount, 1);
     state.leaveSubmenu = 0;
     ReportWindow open = noWindow;
-    while (!state.leaveSubmenu) {
-        runMenu(530, 630, 150, itemCount, layoutPanel, overviewItems(), state.submenuKey,
-                state.submenuChoice);
+    runPanelMenu(overviewItems(), itemCount, state.submenuKey, state.submenuChoice, [&](uint8_t choice) {
         if (open == largeWindow) closeWindow(20, 300);
         if (open == orderWindow) closeWindow(20, 320);
         open = noWindow;
-        switch (state.submenuChoice) {
+        switch (choice) {
             case 1:
                 realmReport(state);
                 open = largeWindow;
@@ -130,6 +126,6 @@ void overviewMenu(CampaignState& state) {
             default:
                 break;
         }
-    }
-    clearMenu(itemCount, layoutPanel);
+        return !state.leaveSubmenu;
+    });
 }

@@ -69,12 +69,11 @@ void leaveGame(CampaignState& state) {
 }  // namespace
 
 void optionsMenu(CampaignState& state) {
-    for (uint8_t i = 1; i <= itemCount; ++i) drawMenuItem(i, 1, layoutPanel, menuItemText(optionsItems(), i));
-    uint8_t choice = itemNewGame;
+    drawPanelItems(optionsItems(), itemCount, 1);
+    uint8_t selection = 0;
     uint8_t key = 0;
     bool finished = false;
-    while (!finished && !state.quitRequested) {
-        runMenu(530, 630, 150, itemCount, layoutPanel, optionsItems(), key, choice);
+    runPanelMenu(optionsItems(), itemCount, key, selection, [&](uint8_t choice) {
         drawMenuItem(choice, 4, layoutPanel, menuItemText(optionsItems(), choice));
         switch (choice) {
             case itemNewGame:
@@ -98,8 +97,8 @@ void optionsMenu(CampaignState& state) {
             default:
                 break;
         }
-    }
-    clearMenu(itemCount, layoutPanel);
+        return !finished && !state.quitRequested;
+    });
 }
 
 bool confirmDialog() {

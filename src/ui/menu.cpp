@@ -120,6 +120,10 @@ void drawMenuItem(uint8_t index, uint8_t colour, MenuLayout layout, const std::s
     drawText(place.x, place.y + 20 * index, colour, 1, place.justify, text);
 }
 
+void drawPanelItems(const MenuDef& items, uint8_t count, uint8_t colour) {
+    for (uint8_t i = 1; i <= count; ++i) drawMenuItem(i, colour, layoutPanel, menuItemText(items, i));
+}
+
 void clearMenu(uint8_t count, MenuLayout layout) {
     setFillStyle(SolidFill, 7);
     bar(530, layoutOf(layout).y + 20, 635, layoutOf(layout).y + 30 + 20 * count);

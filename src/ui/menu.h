@@ -43,3 +43,22 @@ void drawMenuItem(uint8_t index, uint8_t colour, MenuLayout layout, const std::s
 void clearMenu(uint8_t count, MenuLayout layout);
 void runMenu(uint16_t left, uint16_t right, uint16_t top, uint8_t count, MenuLayout layout, MenuDef items,
              uint8_t& key, uint8_t& selection);
+
+// The menus of the right-hand panel (the main menu and those that take its
+// place) share one pointer area.
+constexpr uint16_t panelMenuLeft = 530;
+constexpr uint16_t panelMenuRight = 630;
+constexpr uint16_t panelMenuTop = 150;
+
+void drawPanelItems(const MenuDef& items, uint8_t count, uint8_t colour);
+
+// Runs a panel menu from its first item, whose items the caller has drawn,
+// hands every choice to `act` until it answers false, then clears the panel.
+template <typename Act>
+void runPanelMenu(const MenuDef& items, uint8_t count, uint8_t& key, uint8_t& selection, Act act) {
+    selection = 1;
+    do {
+        runMenu(panelMenuLeft, panelMenuRight, panelMenuTop, count, layoutPanel, items, key, selection);
+    } while (act(selection));
+    clearMenu(count, layoutPanel);
+}

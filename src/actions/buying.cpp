@@ -21,19 +21,18 @@ constexpr int windowTop = 260;
 constexpr int windowRight = 280;
 constexpr int windowBottom = 460;
 
-constexpr uint8_t goodsRows = 6;
-constexpr uint8_t rowSoldiers = 1;
-constexpr uint8_t rowCatapults = 2;
-constexpr uint8_t rowSiegeTowers = 3;
-constexpr uint8_t rowShips = 4;
-constexpr uint8_t rowFortresses = 5;
-constexpr uint8_t rowContinue = 6;
+enum GoodsRow : uint8_t {
+    rowSoldiers = 1,
+    rowCatapults,
+    rowSiegeTowers,
+    rowShips,
+    rowFortresses,
+    rowContinue
+};
+constexpr uint8_t goodsRows = rowContinue;
 
 // By goods row; "Jätkamine" has no price.
 constexpr uint16_t goodsPrice[goodsRows + 1] = {0, 5, 50, 100, 150, 500, 0};
-
-constexpr int32_t moneyMax = 32767;
-constexpr uint16_t countMax = 65535;
 
 const MenuDef& goodsItems() {
     static const MenuDef items =

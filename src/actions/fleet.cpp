@@ -20,13 +20,8 @@
 
 namespace {
 
-constexpr uint8_t plainColour = 1;
-constexpr uint8_t highlightColour = 14;
-
-constexpr uint8_t itemAboard = 1;
-constexpr uint8_t itemVoyage = 2;
-constexpr uint8_t itemContinue = 3;
-constexpr uint8_t fleetItemCount = 3;
+enum FleetItem : uint8_t { itemAboard = 1, itemVoyage, itemContinue };
+constexpr uint8_t fleetItemCount = itemContinue;
 
 // The "Jätkamine" row, which a click ends a voyage on.
 constexpr int continueTop = 190;
@@ -111,7 +106,7 @@ void embark(CampaignState& state) {
 bool sail(CampaignState& state) {
     clearMenu(2, layoutPanel);
     showStatus(cp437("Meresõit"));
-    drawMenuItem(itemContinue, highlightColour, layoutPanel, menuItemText(fleetItems(), itemContinue));
+    drawMenuItem(itemContinue, menuHighlightColour, layoutPanel, menuItemText(fleetItems(), itemContinue));
 
     // While the player chooses, every position shows an anchor but the one
     // the ship is shown at.
@@ -141,7 +136,7 @@ bool sail(CampaignState& state) {
         }
     }
 
-    drawPanelItems(fleetItems(), fleetItemCount, plainColour);
+    drawPanelItems(fleetItems(), fleetItemCount);
     toggleAnchor(p);
     toggleShip(state, p);
     state.fleetPosition = p;
@@ -166,7 +161,7 @@ void showAboardStatus(const CampaignState& state) {
 
 void fleetMenu(CampaignState& state) {
     clearMenu(movementItemCount, layoutPanel);
-    drawPanelItems(fleetItems(), fleetItemCount, plainColour);
+    drawPanelItems(fleetItems(), fleetItemCount);
     toggleIdleAnchors(state.fleetPosition);
     showAboardStatus(state);
 
@@ -198,5 +193,5 @@ void fleetMenu(CampaignState& state) {
     toggleIdleAnchors(state.fleetPosition);
     // The movements menu is under this one and wants its items back.
     clearMenu(movementItemCount, layoutPanel);
-    drawPanelItems(movementItems(), movementItemCount, plainColour);
+    drawPanelItems(movementItems(), movementItemCount);
 }

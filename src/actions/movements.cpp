@@ -14,11 +14,8 @@
 
 namespace {
 
-constexpr uint8_t itemMarch = 1;
-constexpr uint8_t itemLiberate = 2;
-constexpr uint8_t itemRaid = 3;
-constexpr uint8_t itemFleet = 4;
-constexpr uint8_t itemContinue = 5;
+enum MovementItem : uint8_t { itemMarch = 1, itemLiberate, itemRaid, itemFleet, itemContinue };
+static_assert(itemContinue == movementItemCount);
 
 // The counter restarts at 1, not 0: the first month after a new game takes six
 // marches, every later cycle five.
@@ -77,7 +74,7 @@ const MenuDef& movementItems() {
 }
 
 void movementsMenu(CampaignState& state) {
-    drawPanelItems(movementItems(), movementItemCount, 1);
+    drawPanelItems(movementItems(), movementItemCount);
     state.leaveSubmenu = 0;
     runPanelMenu(movementItems(), movementItemCount, state.submenuKey, state.submenuChoice,
                  [&](uint8_t choice) {

@@ -14,14 +14,8 @@
 
 namespace {
 
-constexpr uint8_t itemCount = 4;
-constexpr uint8_t rowContinue = 4;
-
-constexpr uint8_t rowSoldiers = 1;
-constexpr uint8_t rowCatapults = 2;
-constexpr uint8_t rowSiegeTowers = 3;
-
-constexpr uint16_t countMax = 65535;
+enum TransferRow : uint8_t { rowSoldiers = 1, rowCatapults, rowSiegeTowers, rowContinue };
+constexpr uint8_t itemCount = rowContinue;
 
 const MenuDef& transferItems() {
     static const MenuDef items = makeMenu({"Sõdurid", "Kiviheitemasinad", "Piiramistornid", "Jätkamine"});

@@ -24,19 +24,8 @@ const SiegeEffect siegeEffects[5][5] = {
 
 namespace {
 
-// Attack orders.
-constexpr uint8_t storm = 1;
-constexpr uint8_t siegeTowers = 2;
-constexpr uint8_t catapultsOrder = 3;
-constexpr uint8_t ramming = 4;
-constexpr uint8_t settingFire = 5;
-constexpr uint8_t givingUp = 6;
-// Defence orders.
-constexpr uint8_t tarOrder = 1;
-constexpr uint8_t stonesOrder = 2;
-constexpr uint8_t water = 3;
-constexpr uint8_t fire = 4;
-constexpr uint8_t surrender = 5;
+enum AttackOrder : uint8_t { storm = 1, siegeTowers, catapultsOrder, ramming, settingFire, givingUp };
+enum DefenceOrder : uint8_t { tarOrder = 1, stonesOrder, water, fire, surrender };
 
 constexpr uint8_t attackCount = 6;
 constexpr uint8_t defenceCount = 5;

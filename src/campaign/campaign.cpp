@@ -27,13 +27,8 @@ constexpr int dateX = 580;
 constexpr int yearY = 320;
 constexpr int monthY = 340;
 
-constexpr uint8_t menuItemCount = 6;
-constexpr uint8_t itemTransfer = 1;
-constexpr uint8_t itemMovements = 2;
-constexpr uint8_t itemBuying = 3;
-constexpr uint8_t itemOverview = 4;
-constexpr uint8_t itemPass = 5;
-constexpr uint8_t itemOptions = 6;
+enum MainItem : uint8_t { itemTransfer = 1, itemMovements, itemBuying, itemOverview, itemPass, itemOptions };
+constexpr uint8_t menuItemCount = itemOptions;
 
 const MenuDef& mainMenuItems() {
     static const MenuDef items =
@@ -80,7 +75,7 @@ void playerPhase(CampaignState& state) {
     payIncome(state);
     showMoney(state);
     showArmy(state);
-    drawPanelItems(mainMenuItems(), menuItemCount, 1);
+    drawPanelItems(mainMenuItems(), menuItemCount);
     state.monthOver = 0;
     uint8_t menuChoice = 0;
     uint8_t key = 0;
@@ -89,7 +84,7 @@ void playerPhase(CampaignState& state) {
         clearMenu(menuItemCount, layoutPanel);
         dispatch(state, choice);
         if (state.quitRequested || state.monthOver) return false;
-        drawPanelItems(mainMenuItems(), menuItemCount, 1);
+        drawPanelItems(mainMenuItems(), menuItemCount);
         return true;
     });
 }
@@ -111,7 +106,7 @@ void payIncome(CampaignState& state) {
         beep(8000, 6);
         state.money = clampMoney(int32_t{state.money} + 5);
         showMoney(state);
-    } while (state.money < target && state.money < 32767);
+    } while (state.money < target && state.money < moneyMax);
 }
 
 void harvest(CampaignState& state, uint16_t r) {

@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr uint8_t itemCount = 4;
+enum OverviewItem : uint8_t { itemRealm = 1, itemOrder, itemCounty, itemContinue };
+constexpr uint8_t itemCount = itemContinue;
 constexpr uint8_t labelColour = 1;
 constexpr uint8_t figureColour = 15;
 constexpr int labelX = 40;
@@ -100,7 +101,7 @@ void countyReport(CampaignState& state) {
 }  // namespace
 
 void overviewMenu(CampaignState& state) {
-    drawPanelItems(overviewItems(), itemCount, 1);
+    drawPanelItems(overviewItems(), itemCount);
     state.leaveSubmenu = 0;
     ReportWindow open = noWindow;
     runPanelMenu(overviewItems(), itemCount, state.submenuKey, state.submenuChoice, [&](uint8_t choice) {
@@ -108,24 +109,22 @@ void overviewMenu(CampaignState& state) {
         if (open == orderWindow) closeWindow(20, 320);
         open = noWindow;
         switch (choice) {
-            case 1:
+            case itemRealm:
                 realmReport(state);
                 open = largeWindow;
-                break;
-            case 2:
+                return true;
+            case itemOrder:
                 orderReport(state);
                 open = orderWindow;
-                break;
-            case 3:
+                return true;
+            case itemCounty:
                 countyReport(state);
                 open = largeWindow;
-                break;
-            case 4:
-                state.leaveSubmenu = 1;
-                break;
+                return true;
             default:
-                break;
+                // "Jätkamine"
+                state.leaveSubmenu = 1;
+                return false;
         }
-        return !state.leaveSubmenu;
     });
 }

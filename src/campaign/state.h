@@ -103,6 +103,9 @@ extern const Arrows seaRoutes[placeCount + 1];
 constexpr uint32_t menPerShip = 30;
 
 // Money never wraps and counts never go below 0 or past 16 bits.
+constexpr int32_t moneyMin = -32768;
+constexpr int32_t moneyMax = 32767;
+constexpr uint16_t countMax = 65535;
 int16_t clampMoney(int32_t value);
 uint16_t clampCount(int32_t value);
 

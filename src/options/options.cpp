@@ -16,13 +16,8 @@
 
 namespace {
 
-constexpr uint8_t itemCount = 6;
-constexpr uint8_t itemNewGame = 1;
-constexpr uint8_t itemSound = 2;
-constexpr uint8_t itemSave = 3;
-constexpr uint8_t itemLoad = 4;
-constexpr uint8_t itemQuit = 5;
-constexpr uint8_t itemContinue = 6;
+enum OptionsItem : uint8_t { itemNewGame = 1, itemSound, itemSave, itemLoad, itemQuit, itemContinue };
+constexpr uint8_t itemCount = itemContinue;
 
 const MenuDef& optionsItems() {
     static const MenuDef items =
@@ -69,12 +64,12 @@ void leaveGame(CampaignState& state) {
 }  // namespace
 
 void optionsMenu(CampaignState& state) {
-    drawPanelItems(optionsItems(), itemCount, 1);
+    drawPanelItems(optionsItems(), itemCount);
     uint8_t selection = 0;
     uint8_t key = 0;
     bool finished = false;
     runPanelMenu(optionsItems(), itemCount, key, selection, [&](uint8_t choice) {
-        drawMenuItem(choice, 4, layoutPanel, menuItemText(optionsItems(), choice));
+        drawMenuItem(choice, menuRunningColour, layoutPanel, menuItemText(optionsItems(), choice));
         switch (choice) {
             case itemNewGame:
                 startNewGame(state);

@@ -37,6 +37,12 @@ struct MenuLayoutDef {
 };
 extern const MenuLayoutDef menuLayouts[layoutSaveSlots + 1];
 
+// The caller draws a menu's items plain; the menu highlights the selection,
+// and a dialog marks an item whose action runs.
+constexpr uint8_t menuPlainColour = 1;
+constexpr uint8_t menuHighlightColour = 14;
+constexpr uint8_t menuRunningColour = 4;
+
 extern bool menuSideClick;
 
 void drawMenuItem(uint8_t index, uint8_t colour, MenuLayout layout, const std::string& text);
@@ -50,7 +56,7 @@ constexpr uint16_t panelMenuLeft = 530;
 constexpr uint16_t panelMenuRight = 630;
 constexpr uint16_t panelMenuTop = 150;
 
-void drawPanelItems(const MenuDef& items, uint8_t count, uint8_t colour);
+void drawPanelItems(const MenuDef& items, uint8_t count);  // in the plain colour
 
 // Runs a panel menu from its first item, whose items the caller has drawn,
 // hands every choice to `act` until it answers false, then clears the panel.

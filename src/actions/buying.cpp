@@ -122,7 +122,7 @@ void buyMenu(CampaignState& state) {
     const MenuDef& items = goodsItems();
     for (uint8_t row = 1; row <= goodsRows; ++row) {
         if (row < rowContinue) drawText(40, rowY(row), 1, 1, LeftText, intToText(goodsPrice[row]));
-        drawMenuItem(row, 1, layoutBuying, menuItemText(items, row));
+        drawMenuItem(row, menuPlainColour, layoutBuying, menuItemText(items, row));
         if (row < rowContinue) updateRow(state, counts, row, 0);
     }
 

@@ -64,7 +64,7 @@ void transferTroops(CampaignState& state) {
 
     const MenuDef& items = transferItems();
     for (uint8_t i = 1; i <= itemCount; ++i) {
-        drawMenuItem(i, 1, layoutTransfer, menuItemText(items, i));
+        drawMenuItem(i, menuPlainColour, layoutTransfer, menuItemText(items, i));
         if (i < rowContinue) transferStep(copies, i, 0);
     }
 

@@ -106,9 +106,9 @@ void redrawCount(int x, uint16_t shown, uint16_t count) {
 void highlightBattleChoice(BattleFront& front, uint8_t choice) {
     if (choice == front.battleChoice) return;
     mouseHide();
-    drawChoice(front.battleChoice, 1);
+    drawChoice(front.battleChoice, menuPlainColour);
     front.battleChoice = choice;
-    drawChoice(front.battleChoice, 14);
+    drawChoice(front.battleChoice, menuHighlightColour);
     mouseShow();
 }
 
@@ -161,11 +161,11 @@ void fieldBattle(CampaignState& state) {
     drawText(orderX, 255, keepSetting, keepSetting, keepSetting, cp437("Ordu:"));
     drawText(estonianX, countY, 15, keepSetting, keepSetting, intToText(state.battleEstonians));
     drawText(orderX, countY, keepSetting, keepSetting, keepSetting, intToText(state.orderSoldiers));
-    for (uint8_t i = 1; i <= 3; ++i) drawChoice(i, 1);
+    for (uint8_t i = 1; i <= 3; ++i) drawChoice(i, menuPlainColour);
 
     state.battleResult = 2;
     BattleFront front{frontStart, -1, 1, state.battleEstonians, state.orderSoldiers};
-    drawChoice(1, 14);
+    drawChoice(1, menuHighlightColour);
     mouseShow();
 
     while (state.battleResult == 2) fightRound(state, front);

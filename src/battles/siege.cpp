@@ -27,11 +27,9 @@ namespace {
 enum AttackOrder : uint8_t { storm = 1, siegeTowers, catapultsOrder, ramming, settingFire, givingUp };
 enum DefenceOrder : uint8_t { tarOrder = 1, stonesOrder, water, fire, surrender };
 
-constexpr uint8_t attackCount = 6;
-constexpr uint8_t defenceCount = 5;
+constexpr uint8_t attackCount = givingUp;
+constexpr uint8_t defenceCount = surrender;
 
-constexpr uint8_t plain = 1;
-constexpr uint8_t chosen = 4;
 constexpr uint8_t label = 15;
 constexpr uint8_t figure = 10;
 
@@ -98,8 +96,8 @@ void drawSiegeWindow() {
     drawText(320, 125, figure, 3, CenterText, cp437("Linnuse Piiramine"));
     drawLabel(190, 160, "Ründajad:");
     drawLabel(365, 160, "Kaitsjad:");
-    for (uint8_t i = 1; i <= attackCount; ++i) drawAttack(plain, i);
-    for (uint8_t i = 1; i <= defenceCount; ++i) drawDefence(plain, i);
+    for (uint8_t i = 1; i <= attackCount; ++i) drawAttack(menuPlainColour, i);
+    for (uint8_t i = 1; i <= defenceCount; ++i) drawDefence(menuPlainColour, i);
     drawLabel(200, 300, "Mehi:");
     drawLabel(335, 300, "Mehi:");
     drawLabel(190, 325, "Linnusest alles");
@@ -135,7 +133,7 @@ uint8_t computerDefence(uint8_t attack) {
 
 // The Order's attackers; they may lose heart at any draw, a void one too.
 void orderGivesAttack(Siege& s, CampaignState& state) {
-    drawAttack(plain, s.attack);
+    drawAttack(menuPlainColour, s.attack);
     for (;;) {
         s.attack = computerAttack();
         const bool isVoid = attackVoid(s, s.attack);
@@ -159,7 +157,7 @@ void handOver(Siege& s) {
 
 void playerGivesAttack(Siege& s) {
     if (s.autoMode) {
-        drawAttack(plain, s.attack);
+        drawAttack(menuPlainColour, s.attack);
         do {
             s.attack = computerAttack();
         } while (attackVoid(s, s.attack));
@@ -186,7 +184,7 @@ void playerGivesAttack(Siege& s) {
 
 void playerGivesDefence(Siege& s, CampaignState& state) {
     if (s.autoMode) {
-        drawDefence(plain, s.defence);
+        drawDefence(menuPlainColour, s.defence);
         do {
             s.defence = computerDefence(s.attack);
         } while (defenceVoid(s, s.defence));
@@ -213,7 +211,7 @@ void playerGivesDefence(Siege& s, CampaignState& state) {
             break;
         }
     }
-    drawDefence(chosen, s.defence);
+    drawDefence(menuRunningColour, s.defence);
     if (s.defence == surrender) {
         s.over = true;
         state.battleResult = 1;
@@ -223,7 +221,7 @@ void playerGivesDefence(Siege& s, CampaignState& state) {
 // The Order's defenders; a fortress nearly down with a strong garrison left
 // gives itself up rather than be stormed.
 void orderGivesDefence(Siege& s, CampaignState& state) {
-    drawDefence(plain, s.defence);
+    drawDefence(menuPlainColour, s.defence);
     for (;;) {
         s.defence = computerDefence(s.attack);
         const bool isVoid = defenceVoid(s, s.defence);
@@ -235,7 +233,7 @@ void orderGivesDefence(Siege& s, CampaignState& state) {
         }
         if (!isVoid) break;
     }
-    drawDefence(chosen, s.defence);
+    drawDefence(menuRunningColour, s.defence);
 }
 
 void useSupplies(Siege& s) {
@@ -287,7 +285,7 @@ void fightRound(Siege& s, CampaignState& state) {
     } else {
         playerGivesAttack(s);
     }
-    drawAttack(chosen, s.attack);
+    drawAttack(menuRunningColour, s.attack);
     if (s.attack == givingUp) {
         s.over = true;
         state.battleResult = 1;

@@ -81,7 +81,7 @@ int chooseSlot(const std::vector<uint8_t>& file) {
         MenuItem& item = labels.items[k - 1];
         item.length = static_cast<uint8_t>(label.size());
         std::copy(label.begin(), label.end(), item.text);
-        drawMenuItem(static_cast<uint8_t>(k), 1, layoutSaveSlots, label);
+        drawMenuItem(static_cast<uint8_t>(k), menuPlainColour, layoutSaveSlots, label);
     }
     uint8_t key = 0;
     uint8_t selection = 1;

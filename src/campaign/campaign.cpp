@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr uint8_t panelColour = 7;
 constexpr int dateX = 580;
 constexpr int yearY = 320;
 constexpr int monthY = 340;

@@ -5,6 +5,7 @@
 #include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "ui/draw.h"
+#include "ui/menu.h"
 #include "ui/status.h"
 
 // The adapter's default but for entries 5 and 6; 6, the outline colour,
@@ -30,7 +31,7 @@ void fillAt(Point p) {
 }
 
 void showFigure(int y, uint16_t value) {
-    clearTextRow(figureBandLeft, y, figureBandWidth, 1, 7);
+    clearTextRow(figureBandLeft, y, figureBandWidth, 1, panelColour);
     drawText(panelCentre, y, 1, 1, CenterText, intToText(value));
 }
 
@@ -52,7 +53,7 @@ void mainScreen() {
     circle(540, 420, 10);
     circle(540, 450, 10);
 
-    setFillStyle(SolidFill, 7);
+    setFillStyle(SolidFill, panelColour);
     floodFill(0, 0, outlineColour);
     setFillStyle(SolidFill, 4);
     floodFill(17, 50, outlineColour);

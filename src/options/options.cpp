@@ -35,7 +35,7 @@ bool within(uint16_t x, uint16_t y, int left, int right) {
 }
 
 void showDatePanel(const CampaignState& state) {
-    setFillStyle(SolidFill, 7);
+    setFillStyle(SolidFill, panelColour);
     bar(530, 320, 635, 365);
     showDate(state, 1);
 }

@@ -123,7 +123,7 @@ void drawPanelItems(const MenuDef& items, uint8_t count) {
 }
 
 void clearMenu(uint8_t count, MenuLayout layout) {
-    setFillStyle(SolidFill, 7);
+    setFillStyle(SolidFill, panelColour);
     bar(530, layoutOf(layout).y + 20, 635, layoutOf(layout).y + 30 + 20 * count);
 }
 

@@ -50,6 +50,10 @@ void clearMenu(uint8_t count, MenuLayout layout);
 void runMenu(uint16_t left, uint16_t right, uint16_t top, uint8_t count, MenuLayout layout, MenuDef items,
              uint8_t& key, uint8_t& selection);
 
+// The ground of the screen around the map and of the right-hand panel, which
+// clearMenu restores.
+constexpr uint8_t panelColour = 7;
+
 // The menus of the right-hand panel (the main menu and those that take its
 // place) share one pointer area.
 constexpr uint16_t panelMenuLeft = 530;

@@ -66,6 +66,30 @@ uint8_t liberationTarget(CampaignState& state) {
     }
 }
 
+// One chosen item of the movements menu; false when the menu closes.
+bool actOnMovement(CampaignState& state, uint8_t choice) {
+    switch (choice) {
+        case itemMarch:
+            marchTo(state);
+            break;
+        case itemLiberate:
+            liberate(state);
+            break;
+        case itemRaid:
+            raidGuarded(state);
+            break;
+        case itemFleet:
+            fleetMenu(state);
+            break;
+        case itemContinue:
+            state.leaveSubmenu = 1;
+            break;
+        default:
+            break;
+    }
+    return !state.leaveSubmenu;
+}
+
 }  // namespace
 
 const MenuDef& movementItems() {
@@ -77,28 +101,7 @@ void movementsMenu(CampaignState& state) {
     drawPanelItems(movementItems(), movementItemCount);
     state.leaveSubmenu = 0;
     runPanelMenu(movementItems(), movementItemCount, state.submenuKey, state.submenuChoice,
-                 [&](uint8_t choice) {
-                     switch (choice) {
-                         case itemMarch:
-                             marchTo(state);
-                             break;
-                         case itemLiberate:
-                             liberate(state);
-                             break;
-                         case itemRaid:
-                             raidGuarded(state);
-                             break;
-                         case itemFleet:
-                             fleetMenu(state);
-                             break;
-                         case itemContinue:
-                             state.leaveSubmenu = 1;
-                             break;
-                         default:
-                             break;
-                     }
-                     return !state.leaveSubmenu;
-                 });
+                 [&](uint8_t choice) { return actOnMovement(state, choice); });
 }
 
 void marchTo(CampaignState& state) {

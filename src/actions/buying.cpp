@@ -20,22 +20,19 @@ constexpr int windowLeft = 20;
 constexpr int windowTop = 260;
 constexpr int windowRight = 280;
 constexpr int windowBottom = 460;
-constexpr uint8_t windowColour = 3;
 
-constexpr uint8_t layoutBuying = 2;
-constexpr uint8_t goodsRows = 6;
-constexpr uint8_t rowSoldiers = 1;
-constexpr uint8_t rowCatapults = 2;
-constexpr uint8_t rowSiegeTowers = 3;
-constexpr uint8_t rowShips = 4;
-constexpr uint8_t rowFortresses = 5;
-constexpr uint8_t rowContinue = 6;
+enum GoodsRow : uint8_t {
+    rowSoldiers = 1,
+    rowCatapults,
+    rowSiegeTowers,
+    rowShips,
+    rowFortresses,
+    rowContinue
+};
+constexpr uint8_t goodsRows = rowContinue;
 
 // By goods row; "Jätkamine" has no price.
 constexpr uint16_t goodsPrice[goodsRows + 1] = {0, 5, 50, 100, 150, 500, 0};
-
-constexpr int32_t moneyMax = 32767;
-constexpr uint16_t countMax = 65535;
 
 const MenuDef& goodsItems() {
     static const MenuDef items =
@@ -97,7 +94,7 @@ void buildFortress(CampaignState& state, PurchaseCounts& counts) {
             // The army marker keeps the map under it; take it off while the map changes.
             eraseArmyMarker(state);
             const Point& at = fortressMarkerPos[chosen];
-            drawFortressMarker(at.x + 20, at.y + 20);
+            drawFortressMarker(at.x + mapLeft, at.y + mapTop);
             redrawArmyMarker(state);
             state.counties[chosen].hasFortress = 1;
             placed = true;
@@ -125,7 +122,7 @@ void buyMenu(CampaignState& state) {
     const MenuDef& items = goodsItems();
     for (uint8_t row = 1; row <= goodsRows; ++row) {
         if (row < rowContinue) drawText(40, rowY(row), 1, 1, LeftText, intToText(goodsPrice[row]));
-        drawMenuItem(row, 1, layoutBuying, menuItemText(items, row));
+        drawMenuItem(row, menuPlainColour, layoutBuying, menuItemText(items, row));
         if (row < rowContinue) updateRow(state, counts, row, 0);
     }
 

@@ -10,6 +10,7 @@
 #include "actions/raid.h"
 #include "assets/title_intro.h"
 #include "campaign/main_screen.h"
+#include "campaign/pick_county.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
@@ -19,24 +20,13 @@
 
 namespace {
 
-constexpr uint8_t plainColour = 1;
-constexpr uint8_t highlightColour = 14;
-constexpr MenuLayout panelLayout = 0;
+enum FleetItem : uint8_t { itemAboard = 1, itemVoyage, itemContinue };
+constexpr uint8_t fleetItemCount = itemContinue;
 
-constexpr uint8_t itemAboard = 1;
-constexpr uint8_t itemVoyage = 2;
-constexpr uint8_t itemContinue = 3;
-constexpr uint8_t fleetItemCount = 3;
-constexpr uint8_t movementItemCount = 5;
-
-constexpr uint16_t menuLeft = 530;
-constexpr uint16_t menuRight = 630;
-constexpr uint16_t menuTop = 150;
 // The "Jätkamine" row, which a click ends a voyage on.
 constexpr int continueTop = 190;
 constexpr int continueBottom = 210;
 
-constexpr uint32_t menPerShip = 30;
 constexpr uint8_t voyagesPerMonth = 4;
 
 const MenuDef& fleetItems() {
@@ -61,13 +51,9 @@ void toggleIdleAnchors(uint8_t fleetPosition) {
     }
 }
 
-void drawItems(const MenuDef& items, uint8_t count, uint8_t colour) {
-    for (uint8_t i = 1; i <= count; ++i) drawMenuItem(i, colour, panelLayout, menuItemText(items, i));
-}
-
 bool inClickBox(int position, uint16_t x, uint16_t y) {
     const Point& at = seaPositions[position];
-    return x >= at.x + 20 && x <= at.x + 50 && y >= at.y + 20 && y <= at.y + 45;
+    return x >= at.x + mapLeft && x <= at.x + mapLeft + 30 && y >= at.y + mapTop && y <= at.y + mapTop + 25;
 }
 
 // Where boxes overlap the higher-numbered position wins; 0 when none holds the pointer.
@@ -81,19 +67,7 @@ uint8_t seaPositionAt(uint16_t x, uint16_t y) {
 
 uint8_t routeFrom(uint8_t position, uint8_t key) {
     if (position < 1 || position > placeCount) return 0;
-    const Arrows& routes = seaRoutes[position];
-    switch (key) {
-        case scanCode::up:
-            return routes.up;
-        case scanCode::down:
-            return routes.down;
-        case scanCode::left:
-            return routes.left;
-        case scanCode::right:
-            return routes.right;
-        default:
-            return 0;
-    }
+    return arrowTarget(seaRoutes[position], key);
 }
 
 void land(CampaignState& state) {
@@ -101,7 +75,7 @@ void land(CampaignState& state) {
     if (isForeignShore(place)) {
         // Foreign land belongs to nobody the army must ask.
         const Point& at = raidStartPos[place];
-        drawRaidMarker(state, at.x + 20, at.y + 20);
+        drawRaidMarker(state, at.x + mapLeft, at.y + mapTop);
         state.armyOnShips = 0;
         state.armyCounty = place;
     } else if (isCounty(place) && state.counties[place].owner == ownerFree) {
@@ -130,9 +104,9 @@ void embark(CampaignState& state) {
 
 // One voyage; true when it was the month's last.
 bool sail(CampaignState& state) {
-    clearMenu(2, panelLayout);
+    clearMenu(2, layoutPanel);
     showStatus(cp437("Meresõit"));
-    drawMenuItem(itemContinue, highlightColour, panelLayout, menuItemText(fleetItems(), itemContinue));
+    drawMenuItem(itemContinue, menuHighlightColour, layoutPanel, menuItemText(fleetItems(), itemContinue));
 
     // While the player chooses, every position shows an anchor but the one
     // the ship is shown at.
@@ -153,7 +127,7 @@ bool sail(CampaignState& state) {
         if (clicked) {
             const uint8_t chosen = seaPositionAt(x, y);
             if (chosen != 0) p = chosen;
-            finished = x >= menuLeft && x <= menuRight && y >= continueTop && y <= continueBottom;
+            finished = x >= panelMenuLeft && x <= panelMenuRight && y >= continueTop && y <= continueBottom;
         } else if (key == keyEnter) {
             finished = true;
         } else {
@@ -162,7 +136,7 @@ bool sail(CampaignState& state) {
         }
     }
 
-    drawItems(fleetItems(), fleetItemCount, plainColour);
+    drawPanelItems(fleetItems(), fleetItemCount);
     toggleAnchor(p);
     toggleShip(state, p);
     state.fleetPosition = p;
@@ -186,17 +160,16 @@ void showAboardStatus(const CampaignState& state) {
 }
 
 void fleetMenu(CampaignState& state) {
-    clearMenu(movementItemCount, panelLayout);
-    drawItems(fleetItems(), fleetItemCount, plainColour);
+    clearMenu(movementItemCount, layoutPanel);
+    drawPanelItems(fleetItems(), fleetItemCount);
     toggleIdleAnchors(state.fleetPosition);
+    showAboardStatus(state);
 
-    uint8_t selection = itemAboard;
+    uint8_t selection = 0;
     uint8_t key = 0;
-    bool leaving = false;
-    while (!leaving) {
-        showAboardStatus(state);
-        runMenu(menuLeft, menuRight, menuTop, fleetItemCount, panelLayout, fleetItems(), key, selection);
-        switch (selection) {
+    runPanelMenu(fleetItems(), fleetItemCount, key, selection, [&](uint8_t choice) {
+        bool leaving = false;
+        switch (choice) {
             case itemAboard:
                 if (state.armyOnShips) {
                     land(state);
@@ -212,11 +185,13 @@ void fleetMenu(CampaignState& state) {
                 leaving = true;
                 break;
         }
-    }
+        if (!leaving) showAboardStatus(state);
+        return !leaving;
+    });
 
     showStatus("");
     toggleIdleAnchors(state.fleetPosition);
     // The movements menu is under this one and wants its items back.
-    clearMenu(movementItemCount, panelLayout);
-    drawItems(movementItems(), movementItemCount, plainColour);
+    clearMenu(movementItemCount, layoutPanel);
+    drawPanelItems(movementItems(), movementItemCount);
 }

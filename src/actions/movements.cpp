@@ -14,28 +14,19 @@
 
 namespace {
 
-constexpr uint8_t itemCount = 5;
-constexpr uint8_t itemMarch = 1;
-constexpr uint8_t itemLiberate = 2;
-constexpr uint8_t itemRaid = 3;
-constexpr uint8_t itemFleet = 4;
-constexpr uint8_t itemContinue = 5;
+enum MovementItem : uint8_t { itemMarch = 1, itemLiberate, itemRaid, itemFleet, itemContinue };
+static_assert(itemContinue == movementItemCount);
 
 // The counter restarts at 1, not 0: the first month after a new game takes six
 // marches, every later cycle five.
 constexpr uint8_t marchesPerMonth = 5;
-
-// Virumaa, Sakala and Ugandi border foreign land; the foreign shores are in it.
-bool mayRaidFrom(uint8_t place) {
-    return place == 6 || place == 13 || place == 14 || isForeignShore(place);
-}
 
 void raidGuarded(CampaignState& state) {
     if (state.armySoldiers == 0) {
         showMessage(cp437("Malevas pole ühtegi meest !"));
     } else if (state.armyOnShips) {
         showMessage(cp437("Lase mehed laevalt maha !"));
-    } else if (mayRaidFrom(state.armyCounty)) {
+    } else if (hasRaidStart(state.armyCounty)) {
         raid(state);
     } else {
         showMessage(cp437("Keset Eestit ei saa röövida !"));
@@ -75,6 +66,30 @@ uint8_t liberationTarget(CampaignState& state) {
     }
 }
 
+// One chosen item of the movements menu; false when the menu closes.
+bool actOnMovement(CampaignState& state, uint8_t choice) {
+    switch (choice) {
+        case itemMarch:
+            marchTo(state);
+            break;
+        case itemLiberate:
+            liberate(state);
+            break;
+        case itemRaid:
+            raidGuarded(state);
+            break;
+        case itemFleet:
+            fleetMenu(state);
+            break;
+        case itemContinue:
+            state.leaveSubmenu = 1;
+            break;
+        default:
+            break;
+    }
+    return !state.leaveSubmenu;
+}
+
 }  // namespace
 
 const MenuDef& movementItems() {
@@ -83,32 +98,10 @@ const MenuDef& movementItems() {
 }
 
 void movementsMenu(CampaignState& state) {
-    for (uint8_t i = 1; i <= itemCount; ++i) drawMenuItem(i, 1, 0, menuItemText(movementItems(), i));
-    state.submenuChoice = 1;
+    drawPanelItems(movementItems(), movementItemCount);
     state.leaveSubmenu = 0;
-    while (!state.leaveSubmenu) {
-        runMenu(530, 630, 150, itemCount, 0, movementItems(), state.submenuKey, state.submenuChoice);
-        switch (state.submenuChoice) {
-            case itemMarch:
-                marchTo(state);
-                break;
-            case itemLiberate:
-                liberate(state);
-                break;
-            case itemRaid:
-                raidGuarded(state);
-                break;
-            case itemFleet:
-                fleetMenu(state);
-                break;
-            case itemContinue:
-                state.leaveSubmenu = 1;
-                break;
-            default:
-                break;
-        }
-    }
-    clearMenu(itemCount, 0);
+    runPanelMenu(movementItems(), movementItemCount, state.submenuKey, state.submenuChoice,
+                 [&](uint8_t choice) { return actOnMovement(state, choice); });
 }
 
 void marchTo(CampaignState& state) {

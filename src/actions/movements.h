@@ -9,3 +9,4 @@ void marchTo(CampaignState& state);
 void liberate(CampaignState& state);
 // "Rännak", "Vabastamine", "Rüüsteretk", "Laevastik", "Jätkamine".
 const MenuDef& movementItems();
+constexpr uint8_t movementItemCount = 5;

@@ -16,13 +16,7 @@ namespace {
 constexpr int plunderedColour = 7;
 
 bool raidsFromCounty(uint8_t place) {
-    return place == 6 || place == 13 || place == 14;
-}
-
-// Tables that say nothing for a place (or a damaged saved game's place
-// number) leave the raid without a home.
-bool hasRaidStart(uint8_t place) {
-    return place >= 1 && place <= placeCount && raidStartPos[place].x != 0;
+    return isCounty(place) && hasRaidStart(place);
 }
 
 bool isLoot(int colour) {
@@ -35,12 +29,12 @@ void homeSquare(int homeX, int homeY, int colour) {
 }
 
 void showSoldiers(const CampaignState& state) {
-    clearTextRow(100, 40, 50, 1, 3);
+    clearTextRow(100, 40, 50, 1, windowColour);
     drawText(150, 40, 15, 1, RightText, intToText(state.armySoldiers));
 }
 
 void showLoot(uint16_t loot) {
-    clearTextRow(100, 60, 50, 1, 3);
+    clearTextRow(100, 60, 50, 1, windowColour);
     drawText(150, 60, 15, 1, RightText, intToText(loot));
 }
 
@@ -63,8 +57,7 @@ uint8_t readDirection(const CampaignState& state) {
         uint16_t pointerX = 0, pointerY = 0;
         trackPointer(key, clicked, pointerX, pointerY, 1);
         if (clicked) key = keyTowardPointer(state, pointerX, pointerY);
-        if (key == scanCode::up || key == scanCode::down || key == scanCode::left || key == scanCode::right)
-            return key;
+        if (isArrowKey(key)) return key;
     }
 }
 
@@ -131,6 +124,10 @@ bool step(CampaignState& state, uint8_t key, uint16_t& loot) {
 
 }  // namespace
 
+bool hasRaidStart(uint8_t place) {
+    return place >= 1 && place <= placeCount && raidStartPos[place].x != 0;
+}
+
 void drawRaidMarker(CampaignState& state, int x, int y) {
     const uint16_t needed = imageSize(x, y, x + 19, y + 19);
     if (raidBackground.size() < needed) raidBackground.resize(needed);
@@ -164,9 +161,10 @@ void raid(CampaignState& state) {
     showStatus(cp437("Rüüsteretk"));
     if (raidsFromCounty(place)) {
         eraseArmyMarker(state);
-        drawRaidMarker(state, start.x + 20, start.y + 20);
+        drawRaidMarker(state, start.x + mapLeft, start.y + mapTop);
     }
-    const int homeX = start.x + 30, homeY = start.y + 30;
+    // The home square is centred on the marker as it first stands.
+    const int homeX = start.x + mapLeft + 10, homeY = start.y + mapTop + 10;
     eraseRaidMarker(state);
     homeSquare(homeX, homeY, 4);
     drawRaidMarker(state, homeX - 10, homeY - 10);
@@ -197,8 +195,7 @@ void raid(CampaignState& state) {
     eraseRaidMarker(state);
     homeSquare(homeX, homeY, plunderedColour);
     if (raidsFromCounty(place)) {
-        const Point& at = armyMarkerPos[place];
-        drawArmyMarker(at.x + 20, at.y + 20);
+        redrawArmyMarker(state);
     } else {
         drawRaidMarker(state, homeX - 10, homeY - 10);
     }

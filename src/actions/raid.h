@@ -5,6 +5,10 @@
 
 #include "campaign/state.h"
 
+// Whether a raid can start from the place: the counties that border foreign
+// land and the foreign shores. Any other place (or a damaged saved game's
+// place number) leaves the raid without a home.
+bool hasRaidStart(uint8_t place);
 void raid(CampaignState& state);
 // Saves the screen under (x, y)..(x + 19, y + 19) in raidBackground, draws the
 // marker there and records its centre in raidMarkerX/Y.

@@ -14,16 +14,8 @@
 
 namespace {
 
-constexpr uint8_t layoutTransfer = 1;
-constexpr uint8_t itemCount = 4;
-constexpr uint8_t rowContinue = 4;
-
-constexpr uint8_t rowSoldiers = 1;
-constexpr uint8_t rowCatapults = 2;
-constexpr uint8_t rowSiegeTowers = 3;
-
-constexpr uint8_t windowColour = 3;
-constexpr uint16_t countMax = 65535;
+enum TransferRow : uint8_t { rowSoldiers = 1, rowCatapults, rowSiegeTowers, rowContinue };
+constexpr uint8_t itemCount = rowContinue;
 
 const MenuDef& transferItems() {
     static const MenuDef items = makeMenu({"Sõdurid", "Kiviheitemasinad", "Piiramistornid", "Jätkamine"});
@@ -72,7 +64,7 @@ void transferTroops(CampaignState& state) {
 
     const MenuDef& items = transferItems();
     for (uint8_t i = 1; i <= itemCount; ++i) {
-        drawMenuItem(i, 1, layoutTransfer, menuItemText(items, i));
+        drawMenuItem(i, menuPlainColour, layoutTransfer, menuItemText(items, i));
         if (i < rowContinue) transferStep(copies, i, 0);
     }
 

@@ -22,8 +22,6 @@ constexpr int windowLeft = 140, windowTop = 140;
 constexpr int estonianX = 185, orderX = 355, countY = 280;
 constexpr int pictureX = 170, pictureY = 192;
 constexpr int frontStart = 60, frontEnd = 125;
-constexpr MenuLayout battleLayout = 3;
-constexpr uint8_t windowBackground = 3;
 constexpr uint32_t roundHundredths = 50;
 constexpr uint32_t dayHundredths = 24u * 3600 * 100;
 
@@ -33,7 +31,7 @@ const MenuDef& battleMenu() {
 }
 
 void drawChoice(uint8_t choice, uint8_t colour) {
-    drawMenuItem(choice, colour, battleLayout, menuItemText(battleMenu(), choice));
+    drawMenuItem(choice, colour, layoutBattle, menuItemText(battleMenu(), choice));
 }
 
 // At an end of the arena the player cannot steer the front further out; the
@@ -99,7 +97,7 @@ void takeLoss(uint16_t& count, uint8_t loss) {
 }
 
 void redrawCount(int x, uint16_t shown, uint16_t count) {
-    drawText(x, countY, windowBackground, 1, CenterText, intToText(shown));
+    drawText(x, countY, windowColour, 1, CenterText, intToText(shown));
     drawText(x, countY, 15, keepSetting, keepSetting, intToText(count));
 }
 
@@ -108,9 +106,9 @@ void redrawCount(int x, uint16_t shown, uint16_t count) {
 void highlightBattleChoice(BattleFront& front, uint8_t choice) {
     if (choice == front.battleChoice) return;
     mouseHide();
-    drawChoice(front.battleChoice, 1);
+    drawChoice(front.battleChoice, menuPlainColour);
     front.battleChoice = choice;
-    drawChoice(front.battleChoice, 14);
+    drawChoice(front.battleChoice, menuHighlightColour);
     mouseShow();
 }
 
@@ -163,11 +161,11 @@ void fieldBattle(CampaignState& state) {
     drawText(orderX, 255, keepSetting, keepSetting, keepSetting, cp437("Ordu:"));
     drawText(estonianX, countY, 15, keepSetting, keepSetting, intToText(state.battleEstonians));
     drawText(orderX, countY, keepSetting, keepSetting, keepSetting, intToText(state.orderSoldiers));
-    for (uint8_t i = 1; i <= 3; ++i) drawChoice(i, 1);
+    for (uint8_t i = 1; i <= 3; ++i) drawChoice(i, menuPlainColour);
 
     state.battleResult = 2;
     BattleFront front{frontStart, -1, 1, state.battleEstonians, state.orderSoldiers};
-    drawChoice(1, 14);
+    drawChoice(1, menuHighlightColour);
     mouseShow();
 
     while (state.battleResult == 2) fightRound(state, front);

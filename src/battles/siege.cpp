@@ -24,30 +24,14 @@ const SiegeEffect siegeEffects[5][5] = {
 
 namespace {
 
-// Attack orders.
-constexpr uint8_t storm = 1;
-constexpr uint8_t siegeTowers = 2;
-constexpr uint8_t catapultsOrder = 3;
-constexpr uint8_t ramming = 4;
-constexpr uint8_t settingFire = 5;
-constexpr uint8_t givingUp = 6;
-// Defence orders.
-constexpr uint8_t tarOrder = 1;
-constexpr uint8_t stonesOrder = 2;
-constexpr uint8_t water = 3;
-constexpr uint8_t fire = 4;
-constexpr uint8_t surrender = 5;
+enum AttackOrder : uint8_t { storm = 1, siegeTowers, catapultsOrder, ramming, settingFire, givingUp };
+enum DefenceOrder : uint8_t { tarOrder = 1, stonesOrder, water, fire, surrender };
 
-constexpr MenuLayout attackLayout = 4;
-constexpr MenuLayout defenceLayout = 5;
-constexpr uint8_t attackCount = 6;
-constexpr uint8_t defenceCount = 5;
+constexpr uint8_t attackCount = givingUp;
+constexpr uint8_t defenceCount = surrender;
 
-constexpr uint8_t plain = 1;
-constexpr uint8_t chosen = 4;
 constexpr uint8_t label = 15;
 constexpr uint8_t figure = 10;
-constexpr uint8_t background = 3;
 
 constexpr int left = 170, top = 110, right = 470, bottom = 370;
 
@@ -80,11 +64,11 @@ const MenuDef& defenceList() {
 }
 
 void drawAttack(uint8_t colour, uint8_t attack) {
-    drawMenuItem(attack, colour, attackLayout, menuItemText(attackList(), attack));
+    drawMenuItem(attack, colour, layoutAttackOrders, menuItemText(attackList(), attack));
 }
 
 void drawDefence(uint8_t colour, uint8_t defence) {
-    drawMenuItem(defence, colour, defenceLayout, menuItemText(defenceList(), defence));
+    drawMenuItem(defence, colour, layoutDefenceOrders, menuItemText(defenceList(), defence));
 }
 
 void drawLabel(int x, int y, const char* utf8) {
@@ -92,7 +76,7 @@ void drawLabel(int x, int y, const char* utf8) {
 }
 
 void showFigure(int bandX, int y, int width, int textX, uint8_t justify, const std::string& text) {
-    clearTextRow(bandX, y, width, 1, background);
+    clearTextRow(bandX, y, width, 1, windowColour);
     drawText(textX, y, figure, 1, justify, text);
 }
 
@@ -112,8 +96,8 @@ void drawSiegeWindow() {
     drawText(320, 125, figure, 3, CenterText, cp437("Linnuse Piiramine"));
     drawLabel(190, 160, "Ründajad:");
     drawLabel(365, 160, "Kaitsjad:");
-    for (uint8_t i = 1; i <= attackCount; ++i) drawAttack(plain, i);
-    for (uint8_t i = 1; i <= defenceCount; ++i) drawDefence(plain, i);
+    for (uint8_t i = 1; i <= attackCount; ++i) drawAttack(menuPlainColour, i);
+    for (uint8_t i = 1; i <= defenceCount; ++i) drawDefence(menuPlainColour, i);
     drawLabel(200, 300, "Mehi:");
     drawLabel(335, 300, "Mehi:");
     drawLabel(190, 325, "Linnusest alles");
@@ -149,7 +133,7 @@ uint8_t computerDefence(uint8_t attack) {
 
 // The Order's attackers; they may lose heart at any draw, a void one too.
 void orderGivesAttack(Siege& s, CampaignState& state) {
-    drawAttack(plain, s.attack);
+    drawAttack(menuPlainColour, s.attack);
     for (;;) {
         s.attack = computerAttack();
         const bool isVoid = attackVoid(s, s.attack);
@@ -173,7 +157,7 @@ void handOver(Siege& s) {
 
 void playerGivesAttack(Siege& s) {
     if (s.autoMode) {
-        drawAttack(plain, s.attack);
+        drawAttack(menuPlainColour, s.attack);
         do {
             s.attack = computerAttack();
         } while (attackVoid(s, s.attack));
@@ -182,7 +166,7 @@ void playerGivesAttack(Siege& s) {
     }
     for (;;) {
         uint8_t key = 0;
-        runMenu(190, 350, 180, attackCount, attackLayout, attackList(), key, s.attack);
+        runMenu(190, 350, 180, attackCount, layoutAttackOrders, attackList(), key, s.attack);
         // Esc hands the siege to the computer from the next round; the order
         // under the highlight still stands for this one.
         if (key == keyEsc) handOver(s);
@@ -200,7 +184,7 @@ void playerGivesAttack(Siege& s) {
 
 void playerGivesDefence(Siege& s, CampaignState& state) {
     if (s.autoMode) {
-        drawDefence(plain, s.defence);
+        drawDefence(menuPlainColour, s.defence);
         do {
             s.defence = computerDefence(s.attack);
         } while (defenceVoid(s, s.defence));
@@ -214,7 +198,7 @@ void playerGivesDefence(Siege& s, CampaignState& state) {
     } else {
         for (;;) {
             uint8_t key = 0;
-            runMenu(365, 450, 180, defenceCount, defenceLayout, defenceList(), key, s.defence);
+            runMenu(365, 450, 180, defenceCount, layoutDefenceOrders, defenceList(), key, s.defence);
             if (key == keyEsc) handOver(s);
             if (s.defence == tarOrder && s.tar == 0) {
                 showMessage(cp437("Tõrv on otsas !"));
@@ -227,7 +211,7 @@ void playerGivesDefence(Siege& s, CampaignState& state) {
             break;
         }
     }
-    drawDefence(chosen, s.defence);
+    drawDefence(menuRunningColour, s.defence);
     if (s.defence == surrender) {
         s.over = true;
         state.battleResult = 1;
@@ -237,7 +221,7 @@ void playerGivesDefence(Siege& s, CampaignState& state) {
 // The Order's defenders; a fortress nearly down with a strong garrison left
 // gives itself up rather than be stormed.
 void orderGivesDefence(Siege& s, CampaignState& state) {
-    drawDefence(plain, s.defence);
+    drawDefence(menuPlainColour, s.defence);
     for (;;) {
         s.defence = computerDefence(s.attack);
         const bool isVoid = defenceVoid(s, s.defence);
@@ -249,7 +233,7 @@ void orderGivesDefence(Siege& s, CampaignState& state) {
         }
         if (!isVoid) break;
     }
-    drawDefence(chosen, s.defence);
+    drawDefence(menuRunningColour, s.defence);
 }
 
 void useSupplies(Siege& s) {
@@ -301,7 +285,7 @@ void fightRound(Siege& s, CampaignState& state) {
     } else {
         playerGivesAttack(s);
     }
-    drawAttack(chosen, s.attack);
+    drawAttack(menuRunningColour, s.attack);
     if (s.attack == givingUp) {
         s.over = true;
         state.battleResult = 1;

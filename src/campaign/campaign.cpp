@@ -23,18 +23,12 @@
 
 namespace {
 
-constexpr uint8_t panelColour = 7;
 constexpr int dateX = 580;
 constexpr int yearY = 320;
 constexpr int monthY = 340;
 
-constexpr uint8_t menuItemCount = 6;
-constexpr uint8_t itemTransfer = 1;
-constexpr uint8_t itemMovements = 2;
-constexpr uint8_t itemBuying = 3;
-constexpr uint8_t itemOverview = 4;
-constexpr uint8_t itemPass = 5;
-constexpr uint8_t itemOptions = 6;
+enum MainItem : uint8_t { itemTransfer = 1, itemMovements, itemBuying, itemOverview, itemPass, itemOptions };
+constexpr uint8_t menuItemCount = itemOptions;
 
 const MenuDef& mainMenuItems() {
     static const MenuDef items =
@@ -64,12 +58,6 @@ ResumePoint resumePoint{};
 void markResumePoint(const CampaignState& state, AutosavePoint point) {
     resumePoint.state = state;
     resumePoint.point = point;
-}
-
-void drawMainMenu() {
-    for (uint8_t i = 1; i <= menuItemCount; ++i) {
-        drawMenuItem(i, 1, 0, menuItemText(mainMenuItems(), i));
-    }
 }
 
 void dispatch(CampaignState& state, uint8_t choice) {
@@ -105,20 +93,21 @@ void playerPhase(CampaignState& state, AutosavePoint from) {
     if (from == monthStart) payIncome(state);
     showMoney(state);
     showArmy(state);
-    drawMainMenu();
+    drawPanelItems(mainMenuItems(), menuItemCount);
     state.monthOver = 0;
-    uint8_t menuChoice = 1;
+    uint8_t menuChoice = 0;
     uint8_t key = 0;
-    for (;;) {
-        markResumePoint(state, incomePaid);
-        runMenu(530, 630, 150, menuItemCount, 0, mainMenuItems(), key, menuChoice);
-        clearMenu(menuItemCount, 0);
-        dispatch(state, menuChoice);
+    markResumePoint(state, incomePaid);
+    // Every action has the panel to itself.
+    runPanelMenu(mainMenuItems(), menuItemCount, key, menuChoice, [&](uint8_t choice) {
+        clearMenu(menuItemCount, layoutPanel);
+        dispatch(state, choice);
         resumePoint.unsaved = true;
-        if (state.quitRequested || state.monthOver) break;
-        drawMainMenu();
-    }
-    clearMenu(menuItemCount, 0);
+        if (state.quitRequested || state.monthOver) return false;
+        drawPanelItems(mainMenuItems(), menuItemCount);
+        markResumePoint(state, incomePaid);
+        return true;
+    });
 }
 
 void autosaveMonthStart(const CampaignState& state) {
@@ -167,7 +156,7 @@ void payIncome(CampaignState& state) {
         beep(8000, 6);
         state.money = clampMoney(int32_t{state.money} + 5);
         showMoney(state);
-    } while (state.money < target && state.money < 32767);
+    } while (state.money < target && state.money < moneyMax);
 }
 
 void harvest(CampaignState& state, uint16_t r) {
@@ -198,7 +187,7 @@ void recruit(CampaignState& state) {
 void storm(CampaignState& state, uint16_t k) {
     if (k > state.ships) k = state.ships;
     state.ships = static_cast<uint16_t>(state.ships - k);
-    const uint32_t places = uint32_t{state.ships} * 30;
+    const uint32_t places = menPerShip * state.ships;
     if (state.armyOnShips && places < state.armySoldiers) {
         // The men who no longer have a place drown.
         state.armySoldiers = static_cast<uint16_t>(places);

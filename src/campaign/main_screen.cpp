@@ -5,6 +5,7 @@
 #include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "ui/draw.h"
+#include "ui/menu.h"
 #include "ui/status.h"
 
 // The adapter's default but for entries 5 and 6; 6, the outline colour,
@@ -15,11 +16,6 @@ const uint8_t orderPattern[8] = {0xC1, 0xDD, 0x08, 0x49, 0x7F, 0x49, 0x08, 0xDD}
 const uint8_t waterPattern[8] = {0x70, 0x88, 0x07, 0x00, 0x70, 0x88, 0x07, 0x00};
 
 namespace {
-
-// The map picture's top-left corner on the screen; the tables are in map
-// coordinates.
-constexpr int mapLeft = 20;
-constexpr int mapTop = 20;
 
 constexpr Point orderLandSeeds[2] = {{30, 370}, {230, 370}};  // regions 15, 16
 constexpr Point russiaSeed = {510, 250};
@@ -35,7 +31,7 @@ void fillAt(Point p) {
 }
 
 void showFigure(int y, uint16_t value) {
-    clearTextRow(figureBandLeft, y, figureBandWidth, 1, 7);
+    clearTextRow(figureBandLeft, y, figureBandWidth, 1, panelColour);
     drawText(panelCentre, y, 1, 1, CenterText, intToText(value));
 }
 
@@ -57,7 +53,7 @@ bool mainScreen(std::string& error) {
     circle(540, 420, 10);
     circle(540, 450, 10);
 
-    setFillStyle(SolidFill, 7);
+    setFillStyle(SolidFill, panelColour);
     floodFill(0, 0, outlineColour);
     setFillStyle(SolidFill, 4);
     floodFill(17, 50, outlineColour);

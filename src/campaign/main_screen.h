@@ -7,6 +7,11 @@
 
 #include "campaign/state.h"
 
+// The map picture's top-left corner on the screen; the tables are in map
+// coordinates.
+constexpr int mapLeft = 20;
+constexpr int mapTop = 20;
+
 // Regions 1..14 are the counties, 15 and 16 the Order's land, 17 Russia.
 constexpr int regionCount = 17;
 

@@ -170,7 +170,7 @@ void orderTurn(CampaignState& state) {
 }
 
 void embarkArmy(CampaignState& state) {
-    const uint32_t places = uint32_t{state.ships} * 30;
+    const uint32_t places = menPerShip * state.ships;
     if (places < state.armySoldiers) {
         if (isCounty(state.armyCounty)) {
             state.counties[state.armyCounty].soldiers = static_cast<uint16_t>(state.armySoldiers - places);

@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr uint8_t itemCount = 4;
+enum OverviewItem : uint8_t { itemRealm = 1, itemOrder, itemCounty, itemContinue };
+constexpr uint8_t itemCount = itemContinue;
 constexpr uint8_t labelColour = 1;
 constexpr uint8_t figureColour = 15;
 constexpr int labelX = 40;
@@ -100,34 +101,30 @@ void countyReport(CampaignState& state) {
 }  // namespace
 
 void overviewMenu(CampaignState& state) {
-    for (uint8_t i = 1; i <= itemCount; ++i) drawMenuItem(i, 1, 0, menuItemText(overviewItems(), i));
-    state.submenuChoice = 1;
+    drawPanelItems(overviewItems(), itemCount);
     state.leaveSubmenu = 0;
     ReportWindow open = noWindow;
-    while (!state.leaveSubmenu) {
-        runMenu(530, 630, 150, itemCount, 0, overviewItems(), state.submenuKey, state.submenuChoice);
+    runPanelMenu(overviewItems(), itemCount, state.submenuKey, state.submenuChoice, [&](uint8_t choice) {
         if (open == largeWindow) closeWindow(20, 300);
         if (open == orderWindow) closeWindow(20, 320);
         open = noWindow;
-        switch (state.submenuChoice) {
-            case 1:
+        switch (choice) {
+            case itemRealm:
                 realmReport(state);
                 open = largeWindow;
-                break;
-            case 2:
+                return true;
+            case itemOrder:
                 orderReport(state);
                 open = orderWindow;
-                break;
-            case 3:
+                return true;
+            case itemCounty:
                 countyReport(state);
                 open = largeWindow;
-                break;
-            case 4:
-                state.leaveSubmenu = 1;
-                break;
+                return true;
             default:
-                break;
+                // "Jätkamine"
+                state.leaveSubmenu = 1;
+                return false;
         }
-    }
-    clearMenu(itemCount, 0);
+    });
 }

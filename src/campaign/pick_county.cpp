@@ -18,7 +18,9 @@ uint8_t countyAt(uint16_t x, uint16_t y) {
     uint8_t hit = 0;
     for (uint8_t i = 1; i <= countyCount; ++i) {
         const Box& box = countyHitBox[i];
-        if (x >= box.left + 20 && y >= box.top + 20 && x <= box.right + 20 && y <= box.bottom + 20) hit = i;
+        if (x >= box.left + mapLeft && y >= box.top + mapTop && x <= box.right + mapLeft &&
+            y <= box.bottom + mapTop)
+            hit = i;
     }
     return hit;
 }
@@ -32,8 +34,9 @@ void highlight(const CampaignState& state, uint8_t county) {
     showStatus(cp437(countyNames[county]));
 }
 
-uint8_t arrowTarget(uint8_t county, uint8_t key) {
-    const Arrows& arrows = countyArrows[county];
+}  // namespace
+
+uint8_t arrowTarget(const Arrows& arrows, uint8_t key) {
     switch (key) {
         case scanCode::up:
             return arrows.up;
@@ -48,20 +51,17 @@ uint8_t arrowTarget(uint8_t county, uint8_t key) {
     }
 }
 
-}  // namespace
-
 void pickCounty(CampaignState& state, uint8_t& result) {
     PictureBuffer saved(imageSize(30, 30, 180, 80));
     getImage(30, 30, 180, 80, saved.data());
     drawRoundFrame(45, 45, 165, 65, 12, 10);
-    setFillStyle(SolidFill, 3);
+    setFillStyle(SolidFill, windowColour);
     floodFill(45, 45, 12);
     drawText(45, 35, 15, 4, LeftText, cp437("Vali maa"));
 
-    const bool markerErased = isCounty(state.armyCounty) && !state.armyOnShips;
+    const bool markerErased = armyMarkerShown(state);
     if (markerErased) {
-        const Point& at = armyMarkerPos[state.armyCounty];
-        if (!armyBackground.empty()) putImage(at.x + 20, at.y + 20, armyBackground.data(), CopyPut);
+        eraseArmyMarker(state);
         // The marker of these counties reaches over into the next one.
         if (state.armyCounty == 8) restoreOwner(state, 9);
         if (state.armyCounty == 9) restoreOwner(state, 10);
@@ -91,15 +91,12 @@ void pickCounty(CampaignState& state, uint8_t& result) {
             restoreOwner(state, c);
             showStatus("");
         }
-        const uint8_t next = arrowTarget(c, key);
+        const uint8_t next = arrowTarget(countyArrows[c], key);
         if (next != 0) c = next;
         if (key == keyEnter || key == keyEsc) done = true;
     }
 
     result = key == keyEsc ? 0 : c;
     putImage(30, 30, saved.data(), CopyPut);
-    if (markerErased && isCounty(state.armyCounty)) {
-        const Point& at = armyMarkerPos[state.armyCounty];
-        drawArmyMarker(at.x + 20, at.y + 20);
-    }
+    if (markerErased) redrawArmyMarker(state);
 }

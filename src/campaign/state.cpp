@@ -154,13 +154,13 @@ void newGame(CampaignState& state) {
 }
 
 int16_t clampMoney(int32_t value) {
-    if (value < -32768) return -32768;
-    if (value > 32767) return 32767;
+    if (value < moneyMin) return static_cast<int16_t>(moneyMin);
+    if (value > moneyMax) return static_cast<int16_t>(moneyMax);
     return static_cast<int16_t>(value);
 }
 
 uint16_t clampCount(int32_t value) {
     if (value < 0) return 0;
-    if (value > 65535) return 65535;
+    if (value > countMax) return countMax;
     return static_cast<uint16_t>(value);
 }

@@ -68,7 +68,7 @@ struct InitialCounty {
 };
 
 // All indexed by county number 1..14 (entry 0 unused), in map coordinates:
-// add (20, 20) for the screen.
+// add (mapLeft, mapTop) of main_screen.h for the screen.
 extern const char* const countyNames[countyCount + 1];  // UTF-8; convert with cp437()
 extern const char partitiveEnding[countyCount + 1];
 extern const InitialCounty initialCounties[countyCount + 1];
@@ -92,13 +92,20 @@ extern const CountyIsland countyIslands[countyIslandCount];
 extern const char* const monthNames[13];  // 1..12, UTF-8
 // The month's name, or "?" for a month outside 1..12 (from a damaged save).
 const char* monthName(uint8_t month);
-// By place 1..17: where a raid starts (6, 13, 14) and where the army lands on
-// a foreign shore (15..17); the raid marker's top-left is this point + (20, 20).
+// By place 1..17: where a raid starts (Virumaa, Sakala and Ugandi border
+// foreign land; 0 for the other counties) and where the army lands on
+// a foreign shore (15..17); the raid marker's top-left is this point on the map.
 extern const Point raidStartPos[placeCount + 1];
 // By sea position 1..17: where each arrow key sails the fleet; 0 = no move.
 extern const Arrows seaRoutes[placeCount + 1];
 
+// Places aboard a ship; 30 × ships is formed in 32 bits.
+constexpr uint32_t menPerShip = 30;
+
 // Money never wraps and counts never go below 0 or past 16 bits.
+constexpr int32_t moneyMin = -32768;
+constexpr int32_t moneyMax = 32767;
+constexpr uint16_t countMax = 65535;
 int16_t clampMoney(int32_t value);
 uint16_t clampCount(int32_t value);
 

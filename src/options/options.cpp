@@ -16,23 +16,13 @@
 
 namespace {
 
-constexpr uint8_t itemCount = 6;
-constexpr uint8_t itemNewGame = 1;
-constexpr uint8_t itemSound = 2;
-constexpr uint8_t itemSave = 3;
-constexpr uint8_t itemLoad = 4;
-constexpr uint8_t itemQuit = 5;
-constexpr uint8_t itemContinue = 6;
+enum OptionsItem : uint8_t { itemNewGame = 1, itemSound, itemSave, itemLoad, itemQuit, itemContinue };
+constexpr uint8_t itemCount = itemContinue;
 
 const MenuDef& optionsItems() {
     static const MenuDef items =
         makeMenu({"Uus mäng", "Heli", "Salvestamine", "Lugemine", "Väljumine", "Jätkamine"});
     return items;
-}
-
-bool isAnswerKey(uint8_t key) {
-    return key == keyEnter || key == keyEsc || key == scanCode::up || key == scanCode::left ||
-           key == scanCode::right || key == scanCode::down;
 }
 
 void drawAnswers(bool yes) {
@@ -45,7 +35,7 @@ bool within(uint16_t x, uint16_t y, int left, int right) {
 }
 
 void showDatePanel(const CampaignState& state) {
-    setFillStyle(SolidFill, 7);
+    setFillStyle(SolidFill, panelColour);
     bar(530, 320, 635, 365);
     showDate(state, 1);
 }
@@ -74,13 +64,12 @@ void leaveGame(CampaignState& state) {
 }  // namespace
 
 void optionsMenu(CampaignState& state) {
-    for (uint8_t i = 1; i <= itemCount; ++i) drawMenuItem(i, 1, 0, menuItemText(optionsItems(), i));
-    uint8_t choice = itemNewGame;
+    drawPanelItems(optionsItems(), itemCount);
+    uint8_t selection = 0;
     uint8_t key = 0;
     bool finished = false;
-    while (!finished && !state.quitRequested) {
-        runMenu(530, 630, 150, itemCount, 0, optionsItems(), key, choice);
-        drawMenuItem(choice, 4, 0, menuItemText(optionsItems(), choice));
+    runPanelMenu(optionsItems(), itemCount, key, selection, [&](uint8_t choice) {
+        drawMenuItem(choice, menuRunningColour, layoutPanel, menuItemText(optionsItems(), choice));
         switch (choice) {
             case itemNewGame:
                 startNewGame(state);
@@ -103,8 +92,8 @@ void optionsMenu(CampaignState& state) {
             default:
                 break;
         }
-    }
-    clearMenu(itemCount, 0);
+        return !finished && !state.quitRequested;
+    });
 }
 
 bool confirmDialog() {
@@ -139,12 +128,10 @@ bool confirmDialog() {
                 if (yes && within(x, y, 270, 320)) key = keyEnter;
             }
             if (right) key = keyEsc;
-        } while (!isAnswerKey(key));
+        } while (!isPointerKey(key));
         mouseHide();
         beep(100, 1);
-        if (key == scanCode::up || key == scanCode::left || key == scanCode::right || key == scanCode::down) {
-            yes = !yes;
-        }
+        if (isArrowKey(key)) yes = !yes;
         if (key == keyEnter || key == keyEsc) break;
     }
     if (key == keyEsc) yes = false;

@@ -1,53 +1,102 @@
 #include "options/save_slot.h"
 
 #include <algorithm>
+#include <type_traits>
+#include <variant>
 
 #include "platform/cp437.h"
 #include "platform/graphics.h"
 
 namespace {
 
-// Where the fields stand inside a slot and inside its county records.
-namespace at {
-constexpr int soldiers = 0;
-constexpr int catapults = 2;
-constexpr int siegeTowers = 4;
-constexpr int hasFortress = 6;
-constexpr int reserved = 7;
-constexpr int owner = 11;
+// A field of a record and the member of the game's record it holds: 8 bits
+// or 16 bits little-endian, as wide as the member.
+template <typename Record>
+using RecordMember = std::variant<uint8_t Record::*, uint16_t Record::*, int16_t Record::*>;
 
-constexpr int armySoldiers = 168;
-constexpr int armyCatapults = 170;
-constexpr int armySiegeTowers = 172;
-constexpr int ships = 174;
-constexpr int orderSoldiers = 176;
-constexpr int orderCatapults = 178;
-constexpr int orderSiegeTowers = 180;
-constexpr int year = 182;
-constexpr int money = 184;
-constexpr int raidMarkerX = 186;
-constexpr int raidMarkerY = 188;
-constexpr int armyCounty = 190;
-constexpr int month = 191;
-constexpr int fleetPosition = 192;
-constexpr int voyageCount = 193;
-constexpr int orderConquered = 194;
-constexpr int fortressCount = 195;
-constexpr int armyOnShips = 196;
-constexpr int soundOn = 197;
-}  // namespace at
+template <typename Record>
+struct SlotField {
+    int offset;
+    RecordMember<Record> member;
+};
+
+// A county record: 12 bytes, county 1 first from the slot's start. Bytes 7 to
+// 10 are reserved; the game never looks at them and a save keeps them.
+constexpr int reservedAt = 7;
+constexpr int reservedSize = 4;
+constexpr SlotField<County> countyFields[] = {
+    {0, &County::soldiers},    {2, &County::catapults}, {4, &County::siegeTowers},
+    {6, &County::hasFortress}, {11, &County::owner},
+};
+
+// After the fourteen county records. The income, the march count and the
+// flags of the month are not kept.
+constexpr SlotField<CampaignState> campaignFields[] = {
+    {168, &CampaignState::armySoldiers},
+    {170, &CampaignState::armyCatapults},
+    {172, &CampaignState::armySiegeTowers},
+    {174, &CampaignState::ships},
+    {176, &CampaignState::orderSoldiers},
+    {178, &CampaignState::orderCatapults},
+    {180, &CampaignState::orderSiegeTowers},
+    {182, &CampaignState::year},
+    {184, &CampaignState::money},
+    {186, &CampaignState::raidMarkerX},
+    {188, &CampaignState::raidMarkerY},
+    {190, &CampaignState::armyCounty},
+    {191, &CampaignState::month},
+    {192, &CampaignState::fleetPosition},
+    {193, &CampaignState::voyageCount},
+    {194, &CampaignState::orderConquered},
+    {195, &CampaignState::fortressCount},
+    {196, &CampaignState::armyOnShips},
+};
+// The sound switch is the program's, not the campaign's.
+constexpr int soundOnAt = 197;
 
 constexpr int countyAt(int county) {
     return countyRecordSize * (county - 1);
 }
 
-uint16_t get16(const SaveSlot& slot, int offset) {
-    return static_cast<uint16_t>(slot[offset] | slot[offset + 1] << 8);
+template <typename T>
+void put(SaveSlot& slot, int offset, T value) {
+    const auto bits = static_cast<std::make_unsigned_t<T>>(value);
+    slot[offset] = static_cast<uint8_t>(bits & 0xFF);
+    if constexpr (sizeof(T) == 2) slot[offset + 1] = static_cast<uint8_t>(bits >> 8);
 }
 
-void put16(SaveSlot& slot, int offset, uint16_t value) {
-    slot[offset] = static_cast<uint8_t>(value & 0xFF);
-    slot[offset + 1] = static_cast<uint8_t>(value >> 8);
+template <typename T>
+T get(const SaveSlot& slot, int offset) {
+    if constexpr (sizeof(T) == 1) {
+        return slot[offset];
+    } else {
+        return static_cast<T>(static_cast<uint16_t>(slot[offset] | slot[offset + 1] << 8));
+    }
+}
+
+template <typename Record, size_t n>
+void writeFields(SaveSlot& slot, int base, const Record& record, const SlotField<Record> (&fields)[n]) {
+    for (const SlotField<Record>& field : fields)
+        std::visit([&](auto member) { put(slot, base + field.offset, record.*member); }, field.member);
+}
+
+template <typename Record, size_t n>
+void readFields(const SaveSlot& slot, int base, Record& record, const SlotField<Record> (&fields)[n]) {
+    for (const SlotField<Record>& field : fields) {
+        std::visit(
+            [&](auto member) {
+                using Value = std::remove_reference_t<decltype(record.*member)>;
+                record.*member = get<Value>(slot, base + field.offset);
+            },
+            field.member);
+    }
+}
+
+// Every field of the slot into the campaign as it stands, nothing checked.
+void readSlot(const SaveSlot& slot, CampaignState& state, uint8_t& sound) {
+    for (int c = 1; c <= countyCount; ++c) readFields(slot, countyAt(c), state.counties[c], countyFields);
+    readFields(slot, 0, state, campaignFields);
+    sound = slot[soundOnAt];
 }
 
 std::string notFlag(const std::string& what, uint8_t value) {
@@ -68,42 +117,45 @@ bool isPlace(uint8_t value) {
 constexpr uint16_t firstYear = 1205;
 constexpr uint16_t lastYear = 9999;
 
-}  // namespace
-
 // Every value that a game in play can hold: anything else would send the
 // drawing or the tables out of their bounds later.
-std::string slotProblem(const SaveSlot& slot) {
+std::string problemIn(const CampaignState& read, uint8_t sound) {
     for (int c = 1; c <= countyCount; ++c) {
         const std::string county = countyNames[c];
-        const uint8_t fortress = slot[countyAt(c) + at::hasFortress];
-        if (fortress > 1) return notFlag(county + "'s fortress flag", fortress);
+        const County& record = read.counties[c];
+        if (record.hasFortress > 1) return notFlag(county + "'s fortress flag", record.hasFortress);
         // Its marker would stand at the map's corner.
-        if (fortress && !fortressSite[c]) return county + " has a fortress but no place for one";
-        if (slot[countyAt(c) + at::owner] > 1)
-            return notFlag(county + "'s owner", slot[countyAt(c) + at::owner]);
+        if (record.hasFortress && !fortressSite[c]) return county + " has a fortress but no place for one";
+        if (record.owner > 1) return notFlag(county + "'s owner", record.owner);
     }
-    const uint8_t armyCounty = slot[at::armyCounty];
-    const uint8_t fleet = slot[at::fleetPosition];
-    const uint8_t aboard = slot[at::armyOnShips];
-    if (!isPlace(armyCounty)) return outside("the army's place", armyCounty, "1..17");
+    const uint8_t fleet = read.fleetPosition;
+    if (!isPlace(read.armyCounty)) return outside("the army's place", read.armyCounty, "1..17");
     if (!isPlace(fleet)) return outside("the fleet's place", fleet, "1..17");
     if (seaPositions[fleet].x == 0 && seaPositions[fleet].y == 0)
         return "the fleet lies at " + std::to_string(fleet) + ", which has no coast";
-    if (slot[at::month] < 1 || slot[at::month] > 12) return outside("month", slot[at::month], "1..12");
-    const uint16_t year = get16(slot, at::year);
-    if (year < firstYear || year > lastYear) return outside("year", year, "1205..9999");
-    if (slot[at::voyageCount] > 3) return outside("the voyage count", slot[at::voyageCount], "0..3");
-    if (aboard > 1) return notFlag("the aboard flag", aboard);
-    if (slot[at::soundOn] > 1) return notFlag("the sound flag", slot[at::soundOn]);
+    if (read.month < 1 || read.month > 12) return outside("month", read.month, "1..12");
+    if (read.year < firstYear || read.year > lastYear) return outside("year", read.year, "1205..9999");
+    if (read.voyageCount > 3) return outside("the voyage count", read.voyageCount, "0..3");
+    if (read.armyOnShips > 1) return notFlag("the aboard flag", read.armyOnShips);
+    if (sound > 1) return notFlag("the sound flag", sound);
     // On a foreign shore the raid-party marker is drawn around this centre.
-    if (armyCounty > countyCount && !aboard) {
-        const uint16_t x = get16(slot, at::raidMarkerX);
-        const uint16_t y = get16(slot, at::raidMarkerY);
+    if (read.armyCounty > countyCount && !read.armyOnShips) {
+        const uint16_t x = read.raidMarkerX;
+        const uint16_t y = read.raidMarkerY;
         if (x < 10 || x + 10 > screenWidth || y < 10 || y + 10 > screenHeight)
             return "the raid marker at (" + std::to_string(x) + ", " + std::to_string(y) +
                    ") does not fit the screen";
     }
     return "";
+}
+
+}  // namespace
+
+std::string slotProblem(const SaveSlot& slot) {
+    CampaignState read{};
+    uint8_t sound = 0;
+    readSlot(slot, read, sound);
+    return problemIn(read, sound);
 }
 
 std::string dateLabel(uint8_t month, uint16_t year) {
@@ -123,80 +175,38 @@ SaveSlot slotOf(const std::vector<uint8_t>& file, int k) {
 SlotReserved reservedBytes(const SaveSlot& slot) {
     SlotReserved reserved{};
     for (int c = 1; c <= countyCount; ++c)
-        std::copy_n(slot.begin() + countyAt(c) + at::reserved, 4, reserved[c - 1].begin());
+        std::copy_n(slot.begin() + countyAt(c) + reservedAt, reservedSize, reserved[c - 1].begin());
     return reserved;
 }
 
 SaveSlot encodeSlot(const CampaignState& state, uint8_t sound, const SlotReserved& reserved) {
     SaveSlot slot{};
     for (int c = 1; c <= countyCount; ++c) {
-        const County& county = state.counties[c];
-        const int base = countyAt(c);
-        put16(slot, base + at::soldiers, county.soldiers);
-        put16(slot, base + at::catapults, county.catapults);
-        put16(slot, base + at::siegeTowers, county.siegeTowers);
-        slot[base + at::hasFortress] = county.hasFortress;
-        std::copy(reserved[c - 1].begin(), reserved[c - 1].end(), slot.begin() + base + at::reserved);
-        slot[base + at::owner] = county.owner;
+        writeFields(slot, countyAt(c), state.counties[c], countyFields);
+        std::copy(reserved[c - 1].begin(), reserved[c - 1].end(), slot.begin() + countyAt(c) + reservedAt);
     }
-    put16(slot, at::armySoldiers, state.armySoldiers);
-    put16(slot, at::armyCatapults, state.armyCatapults);
-    put16(slot, at::armySiegeTowers, state.armySiegeTowers);
-    put16(slot, at::ships, state.ships);
-    put16(slot, at::orderSoldiers, state.orderSoldiers);
-    put16(slot, at::orderCatapults, state.orderCatapults);
-    put16(slot, at::orderSiegeTowers, state.orderSiegeTowers);
-    put16(slot, at::year, state.year);
-    put16(slot, at::money, static_cast<uint16_t>(state.money));
-    put16(slot, at::raidMarkerX, state.raidMarkerX);
-    put16(slot, at::raidMarkerY, state.raidMarkerY);
-    slot[at::armyCounty] = state.armyCounty;
-    slot[at::month] = state.month;
-    slot[at::fleetPosition] = state.fleetPosition;
-    slot[at::voyageCount] = state.voyageCount;
-    slot[at::orderConquered] = state.orderConquered;
-    slot[at::fortressCount] = state.fortressCount;
-    slot[at::armyOnShips] = state.armyOnShips;
-    slot[at::soundOn] = sound;
+    writeFields(slot, 0, state, campaignFields);
+    slot[soundOnAt] = sound;
     return slot;
 }
 
 bool decodeSlot(const SaveSlot& slot, CampaignState& state, uint8_t& sound) {
-    if (!slotProblem(slot).empty()) return false;
+    CampaignState read = state;
+    uint8_t readSound = 0;
+    readSlot(slot, read, readSound);
+    if (!problemIn(read, readSound).empty()) return false;
     uint8_t fallen = 0;
-    for (int c = 1; c <= countyCount; ++c) {
-        County& county = state.counties[c];
-        const int base = countyAt(c);
-        county.soldiers = get16(slot, base + at::soldiers);
-        county.catapults = get16(slot, base + at::catapults);
-        county.siegeTowers = get16(slot, base + at::siegeTowers);
-        county.hasFortress = slot[base + at::hasFortress];
-        county.owner = slot[base + at::owner];
-        fallen = static_cast<uint8_t>(fallen + county.owner);
-    }
-    state.armySoldiers = get16(slot, at::armySoldiers);
-    state.armyCatapults = get16(slot, at::armyCatapults);
-    state.armySiegeTowers = get16(slot, at::armySiegeTowers);
-    state.ships = get16(slot, at::ships);
-    state.orderSoldiers = get16(slot, at::orderSoldiers);
-    state.orderCatapults = get16(slot, at::orderCatapults);
-    state.orderSiegeTowers = get16(slot, at::orderSiegeTowers);
-    state.year = get16(slot, at::year);
-    state.money = static_cast<int16_t>(get16(slot, at::money));
-    state.raidMarkerX = get16(slot, at::raidMarkerX);
-    state.raidMarkerY = get16(slot, at::raidMarkerY);
-    state.armyCounty = slot[at::armyCounty];
-    state.month = slot[at::month];
-    state.fleetPosition = slot[at::fleetPosition];
-    state.voyageCount = slot[at::voyageCount];
-    state.orderConquered = fallen;
-    state.fortressCount = slot[at::fortressCount];
-    state.armyOnShips = slot[at::armyOnShips];
-    if (state.armyOnShips) state.armyCounty = state.fleetPosition;
-    sound = slot[at::soundOn];
+    for (int c = 1; c <= countyCount; ++c) fallen = static_cast<uint8_t>(fallen + read.counties[c].owner);
+    read.orderConquered = fallen;
+    if (read.armyOnShips) read.armyCounty = read.fleetPosition;
+    state = read;
+    sound = readSound;
     return true;
 }
 
 std::string slotLabel(const SaveSlot& slot) {
-    return dateLabel(slot[at::month], get16(slot, at::year));
+    CampaignState read{};
+    uint8_t sound = 0;
+    readSlot(slot, read, sound);
+    return dateLabel(read.month, read.year);
 }

@@ -75,18 +75,17 @@ std::optional<SlotFile> readSlots() {
 
 // Shows the six dates and lets the player pick one: 1..6, or 0 when cancelled.
 int chooseSlot(const std::vector<uint8_t>& file) {
-    constexpr MenuLayout slotLayout = 6;
     MenuDef labels{};
     for (int k = 1; k <= saveSlotCount; ++k) {
         const std::string label = slotLabel(slotOf(file, k));
         MenuItem& item = labels.items[k - 1];
         item.length = static_cast<uint8_t>(label.size());
         std::copy(label.begin(), label.end(), item.text);
-        drawMenuItem(static_cast<uint8_t>(k), 1, slotLayout, label);
+        drawMenuItem(static_cast<uint8_t>(k), menuPlainColour, layoutSaveSlots, label);
     }
     uint8_t key = 0;
     uint8_t selection = 1;
-    runMenu(200, 340, 160, saveSlotCount, slotLayout, labels, key, selection);
+    runMenu(200, 340, 160, saveSlotCount, layoutSaveSlots, labels, key, selection);
     return key == keyEsc ? 0 : selection;
 }
 
@@ -103,7 +102,7 @@ void saveGame(CampaignState& state) {
         closeWindow(180, 120);
         return;
     }
-    setFillStyle(SolidFill, 3);
+    setFillStyle(SolidFill, windowColour);
     bar(190, 160, 350, 285);
     // The reserved bytes stay as the slot had them.
     const SaveSlot slot = encodeSlot(state, soundOn, reservedBytes(slotOf(file->bytes, k)));

@@ -11,32 +11,29 @@
 #include "ui/draw.h"
 #include "ui/pointer.h"
 
-const MenuLayoutDef menuLayouts[7] = {
-    {583, 130, CenterText},  // the right-hand panel
-    {150, 340, CenterText},  // troop transfer
-    {150, 300, CenterText},  // buying
-    {270, 230, CenterText},  // the field battle's list
-    {190, 160, LeftText},    // siege, first orders
-    {365, 160, LeftText},    // siege, second orders
-    {270, 140, CenterText},  // saved-game slots
+const MenuLayoutDef menuLayouts[layoutSaveSlots + 1] = {
+    {583, 130, CenterText},  // layoutPanel
+    {150, 340, CenterText},  // layoutTransfer
+    {150, 300, CenterText},  // layoutBuying
+    {270, 230, CenterText},  // layoutBattle
+    {190, 160, LeftText},    // layoutAttackOrders
+    {365, 160, LeftText},    // layoutDefenceOrders
+    {270, 140, CenterText},  // layoutSaveSlots
 };
 
 bool menuSideClick = false;
 
 namespace {
 
-constexpr uint8_t plainColour = 1;
-constexpr uint8_t highlightColour = 14;
-
 const MenuLayoutDef& layoutOf(MenuLayout layout) {
-    return menuLayouts[layout <= 6 ? layout : 0];
+    return menuLayouts[layout <= layoutSaveSlots ? layout : layoutPanel];
 }
 
 bool adjustsQuantity(MenuLayout layout) {
-    return layout == 1 || layout == 2;
+    return layout == layoutTransfer || layout == layoutBuying;
 }
 bool cancellable(MenuLayout layout) {
-    return layout >= 4 && layout <= 6;
+    return layout >= layoutAttackOrders && layout <= layoutSaveSlots;
 }
 bool isLeftRight(uint8_t key) {
     return key == scanCode::left || key == scanCode::right;
@@ -56,9 +53,9 @@ void highlightUnderPointer(const PointerArea& area, int y, MenuLayout layout, co
     const uint8_t row = area.rowAt(y);
     if (row == selection) return;
     mouseHide();
-    drawMenuItem(selection, plainColour, layout, menuItemText(items, selection));
+    drawMenuItem(selection, menuPlainColour, layout, menuItemText(items, selection));
     selection = row;
-    drawMenuItem(selection, highlightColour, layout, menuItemText(items, selection));
+    drawMenuItem(selection, menuHighlightColour, layout, menuItemText(items, selection));
     mouseShow();
 }
 
@@ -120,8 +117,13 @@ void drawMenuItem(uint8_t index, uint8_t colour, MenuLayout layout, const std::s
     drawText(place.x, place.y + 20 * index, colour, 1, place.justify, text);
 }
 
+void drawPanelItems(const MenuDef& items, uint8_t count) {
+    for (uint8_t i = 1; i <= count; ++i)
+        drawMenuItem(i, menuPlainColour, layoutPanel, menuItemText(items, i));
+}
+
 void clearMenu(uint8_t count, MenuLayout layout) {
-    setFillStyle(SolidFill, 7);
+    setFillStyle(SolidFill, panelColour);
     bar(530, layoutOf(layout).y + 20, 635, layoutOf(layout).y + 30 + 20 * count);
 }
 
@@ -137,7 +139,8 @@ void runMenu(uint16_t left, uint16_t right, uint16_t top, uint8_t count, MenuLay
     const uint32_t rightPressBefore = mouseRightPresses();
     for (;;) {
         const bool keepHighlight = menuSideClick || (adjustsQuantity(layout) && isLeftRight(key));
-        if (!keepHighlight) drawMenuItem(selection, highlightColour, layout, menuItemText(items, selection));
+        if (!keepHighlight)
+            drawMenuItem(selection, menuHighlightColour, layout, menuItemText(items, selection));
         mouseShow();
         menuSideClick = false;
 
@@ -171,7 +174,7 @@ void runMenu(uint16_t left, uint16_t right, uint16_t top, uint8_t count, MenuLay
         beep(100, 1);
         mouseHide();
         const bool stillChosen = menuSideClick || (adjustsQuantity(layout) && isLeftRight(key));
-        if (!stillChosen) drawMenuItem(selection, plainColour, layout, menuItemText(items, selection));
+        if (!stillChosen) drawMenuItem(selection, menuPlainColour, layout, menuItemText(items, selection));
         if (key == scanCode::up) selection = selection == 1 ? count : static_cast<uint8_t>(selection - 1);
         if (key == scanCode::down) selection = selection == count ? 1 : static_cast<uint8_t>(selection + 1);
         if (key == keyEnter || key == keyEsc || isLeftRight(key)) return;

@@ -52,9 +52,12 @@ uint32_t mouseRightPresses() {
     return rightPresses;
 }
 
+bool isArrowKey(uint8_t key) {
+    return key == scanCode::up || key == scanCode::left || key == scanCode::right || key == scanCode::down;
+}
+
 bool isPointerKey(uint8_t key) {
-    return key == keyEnter || key == keyEsc || key == scanCode::up || key == scanCode::left ||
-           key == scanCode::right || key == scanCode::down;
+    return key == keyEnter || key == keyEsc || isArrowKey(key);
 }
 
 void trackPointer(uint8_t& key, bool& clicked, uint16_t& x, uint16_t& y, uint8_t pressIsClick) {

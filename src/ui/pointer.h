@@ -14,6 +14,7 @@ void mouseRead(uint16_t& x, uint16_t& y, bool& left, bool& right);
 // that a press can be made to act once.
 uint32_t mouseLeftPresses();
 uint32_t mouseRightPresses();
+bool isArrowKey(uint8_t key);
 // Enter, Esc and the four arrows: the keys that end a pointer wait.
 bool isPointerKey(uint8_t key);
 void trackPointer(uint8_t& key, bool& clicked, uint16_t& x, uint16_t& y, uint8_t pressIsClick);

@@ -18,7 +18,6 @@ constexpr uint8_t statusColour = 14;
 constexpr uint8_t statusChars = 33;
 
 constexpr int frameColour = 5;
-constexpr int windowColour = 3;
 
 }  // namespace
 

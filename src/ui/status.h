@@ -6,6 +6,9 @@
 
 #include "ui/picture.h"
 
+// The pop-up window's ground; texts that change in a window are cleared to it.
+constexpr uint8_t windowColour = 3;
+
 extern PictureBuffer windowSave;
 extern uint16_t windowSaveSize;
 

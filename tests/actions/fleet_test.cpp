@@ -136,7 +136,7 @@ protected:
     }
 
     static void drawMovementItems() {
-        for (uint8_t i = 1; i <= 5; ++i) drawMenuItem(i, 1, 0, cp437(movementTexts[i - 1]));
+        for (uint8_t i = 1; i <= 5; ++i) drawMenuItem(i, 1, layoutPanel, cp437(movementTexts[i - 1]));
     }
 
     bool runFleet() {

@@ -23,7 +23,8 @@ namespace {
 
 using Pixels = std::vector<uint8_t>;
 
-constexpr int mapLeft = 20, mapTop = 20, mapRight = 519, mapBottom = 379;
+// The map picture on the screen: it starts at (mapLeft, mapTop) and is 500×360.
+constexpr int mapRight = 519, mapBottom = 379;
 
 // Centres of the raid homes by place (Virumaa, Sakala, Ugandi and the three
 // landing places) and a seed of the foreign land each raid plunders.

@@ -16,19 +16,19 @@ struct MenuRun {
 
 // The pointer areas the dialogs pass.
 MenuRun runPanel(uint8_t selection, uint8_t key = 0) {
-    runMenu(530, 630, 150, 6, 0, mainMenu, key, selection);
+    runMenu(530, 630, 150, 6, layoutPanel, mainMenu, key, selection);
     return {key, selection};
 }
 MenuRun runTransfer(uint8_t selection, uint8_t key = 0) {
-    runMenu(90, 210, 365, 4, 1, transferMenu, key, selection);
+    runMenu(90, 210, 365, 4, layoutTransfer, transferMenu, key, selection);
     return {key, selection};
 }
 MenuRun runBuying(uint8_t selection, uint8_t key = 0) {
-    runMenu(95, 200, 325, 4, 2, transferMenu, key, selection);
+    runMenu(95, 200, 325, 4, layoutBuying, transferMenu, key, selection);
     return {key, selection};
 }
 MenuRun runSlots(uint8_t selection, uint8_t key = 0) {
-    runMenu(200, 340, 160, 6, 6, mainMenu, key, selection);
+    runMenu(200, 340, 160, 6, layoutSaveSlots, mainMenu, key, selection);
     return {key, selection};
 }
 
@@ -61,11 +61,12 @@ TEST(MenuDefinition, ItemsAreStoredInTheCodePageAndCut) {
 
 TEST_F(MenuTest, ItemsStandWhereTheirLayoutPutsThem) {
     const struct {
-        uint8_t layout;
+        MenuLayout layout;
         int x, y, horiz;
-    } cases[] = {{0, 583, 130, CenterText}, {1, 150, 340, CenterText}, {2, 150, 300, CenterText},
-                 {3, 270, 230, CenterText}, {4, 190, 160, LeftText},   {5, 365, 160, LeftText},
-                 {6, 270, 140, CenterText}};
+    } cases[] = {{layoutPanel, 583, 130, CenterText},      {layoutTransfer, 150, 340, CenterText},
+                 {layoutBuying, 150, 300, CenterText},     {layoutBattle, 270, 230, CenterText},
+                 {layoutAttackOrders, 190, 160, LeftText}, {layoutDefenceOrders, 365, 160, LeftText},
+                 {layoutSaveSlots, 270, 140, CenterText}};
     for (const auto& c : cases) {
         drawMenuItem(3, 1, c.layout, "x");
         const TextEvent& t = textLog().back();
@@ -79,7 +80,7 @@ TEST_F(MenuTest, ItemsStandWhereTheirLayoutPutsThem) {
 
 TEST_F(MenuTest, ClearMenuGreysThePanelColumns) {
     fillScreen(0);
-    clearMenu(6, 0);
+    clearMenu(6, layoutPanel);
     EXPECT_EQ(getPixel(530, 150), 7);
     EXPECT_EQ(getPixel(635, 280), 7);
     EXPECT_EQ(getPixel(529, 200), 0);
@@ -131,7 +132,7 @@ TEST_F(MenuTest, PanelMenusIgnoreEscAndTheRightButton) {
 
     queueInput("key Esc\n");
     uint8_t key = 0, selection = 2;
-    EXPECT_THROW(runMenu(530, 630, 150, 6, 0, mainMenu, key, selection), ProgramExit);
+    EXPECT_THROW(runMenu(530, 630, 150, 6, layoutPanel, mainMenu, key, selection), ProgramExit);
 }
 
 TEST_F(MenuTest, CancellableLayoutsEndOnEscOrTheRightButton) {
@@ -141,7 +142,7 @@ TEST_F(MenuTest, CancellableLayoutsEndOnEscOrTheRightButton) {
     EXPECT_EQ(run.selection, 4);
     EXPECT_EQ(tonesOf(100, 1), 1);
 
-    for (uint8_t layout : {uint8_t{4}, uint8_t{5}, uint8_t{6}}) {
+    for (MenuLayout layout : {layoutAttackOrders, layoutDefenceOrders, layoutSaveSlots}) {
         queueInput("release right\nkey Esc\n");
         uint8_t key = 0, selection = 2;
         runMenu(190, 350, 180, 3, layout, transferMenu, key, selection);
@@ -271,14 +272,15 @@ TEST_F(MenuTest, SideZonesOfTheQuantityDialogs) {
         restart("move " + std::to_string(c.x) + " " + std::to_string(c.y) + "\npress left\n");
         menuSideClick = false;
         uint8_t key = 0, selection = 1;
+        const MenuLayout layout = c.layout == 1 ? layoutTransfer : layoutBuying;
         const uint16_t left = c.layout == 1 ? 90 : 95, right = c.layout == 1 ? 210 : 200;
         const uint16_t top = c.layout == 1 ? 365 : 325;
         if (c.key == 0) {
-            EXPECT_THROW(runMenu(left, right, top, 4, c.layout, transferMenu, key, selection), ProgramExit)
+            EXPECT_THROW(runMenu(left, right, top, 4, layout, transferMenu, key, selection), ProgramExit)
                 << c.x << "," << c.y;
             EXPECT_FALSE(menuSideClick) << c.x << "," << c.y;
         } else {
-            runMenu(left, right, top, 4, c.layout, transferMenu, key, selection);
+            runMenu(left, right, top, 4, layout, transferMenu, key, selection);
             EXPECT_EQ(key, c.key) << c.x << "," << c.y;
             EXPECT_EQ(selection, c.selection) << c.x << "," << c.y;
             EXPECT_TRUE(menuSideClick) << c.x << "," << c.y;

@@ -13,7 +13,7 @@ std::string shotPath(const std::string& name) {
     return (dir ? std::string(dir) : scratchDir("ui-shots")) + "/" + name;
 }
 
-void drawItems(uint8_t layout, const MenuDef& menu, uint8_t count, uint8_t highlighted) {
+void drawItems(MenuLayout layout, const MenuDef& menu, uint8_t count, uint8_t highlighted) {
     for (uint8_t i = 1; i <= count; ++i)
         drawMenuItem(i, i == highlighted ? 14 : 1, layout, menuItemText(menu, i));
 }
@@ -41,8 +41,8 @@ TEST_F(ToolkitScreens, DISABLED_Menus) {
     const MenuDef slots = makeMenu({"Mäng 1", "Mäng 2", "Mäng 3", "Mäng 4", "Mäng 5", "Mäng 6"});
 
     background();
-    clearMenu(6, 0);
-    drawItems(0, panel, 6, 2);
+    clearMenu(6, layoutPanel);
+    drawItems(layoutPanel, panel, 6, 2);
     showStatus(cp437("Sa saad minna ainult naabermaale"));
     ASSERT_TRUE(writeScreenshot(shotPath("layout0-panel-status.png")));
 
@@ -59,8 +59,8 @@ TEST_F(ToolkitScreens, DISABLED_Menus) {
     for (const auto& w : windows) {
         background();
         openWindow(w.x1, w.y1, w.x2, w.y2);
-        drawItems(w.layout, *w.menu, w.count, 2);
-        if (w.layout == 4) drawItems(5, *w.menu, 3, 1);
+        drawItems(static_cast<MenuLayout>(w.layout), *w.menu, w.count, 2);
+        if (w.layout == layoutAttackOrders) drawItems(layoutDefenceOrders, *w.menu, 3, 1);
         ASSERT_TRUE(writeScreenshot(shotPath("layout" + std::to_string(w.layout) + ".png")));
         closeWindow(w.x1, w.y1);
     }

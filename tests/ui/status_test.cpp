@@ -58,7 +58,7 @@ TEST_F(StatusTest, MessageLastsTwoAndAHalfSecondsBetweenTwoTones) {
 TEST_F(StatusTest, WindowIsCyanInsideAFrameAndGivesTheScreenBack) {
     drawBusyPicture();
     // Things that lie under windows in play: a highlighted item and a marker.
-    drawMenuItem(2, 14, 6, cp437("Mäng 2"));
+    drawMenuItem(2, 14, layoutSaveSlots, cp437("Mäng 2"));
     for (auto& row : armyMarkerImage)
         for (auto& p : row) p = 12;
     drawArmyMarker(250, 200);

@@ -354,7 +354,9 @@ case $kind in
             stop_game
             grep -qE "^sirvetu: screenshot not written to $save/sirvetu-[0-9-]+\.png: Not a directory\$" \
                 "$work/err" || fail "no line saying the screenshot failed"
-            [ "$(wc -l < "$work/err")" -eq 1 ] || fail "more than one line on stderr"
+            # Beside it only the saved-game file, which cannot be made there either.
+            [ "$(grep -vc ': the saved-game file could not be made: Not a directory$' "$work/err")" -eq 1 ] ||
+                fail "more than one line on stderr"
             expect_file "$work/out" ""
         fi
         ;;

@@ -41,13 +41,6 @@ const MenuDef& mainMenuItems() {
     return items;
 }
 
-// The campaign the `state` script command reports on; set while one runs.
-const CampaignState* runningState = nullptr;
-
-std::string reportRunningState() {
-    return runningState ? campaignStateJson(*runningState) : std::string("{}");
-}
-
 void drawMainMenu() {
     for (uint8_t i = 1; i <= menuItemCount; ++i) {
         drawMenuItem(i, 1, 0, menuItemText(mainMenuItems(), i));
@@ -204,19 +197,12 @@ void playMonth(CampaignState& state) {
 }
 
 void playCampaign(CampaignState& state) {
-    runningState = &state;
-    setStateReporter(reportRunningState);
-    try {
-        startCampaignScreen(state);
-        while (!state.quitRequested) playMonth(state);
-        wipeScreen();
-    } catch (...) {
-        // The window was closed or the script ran out: the state is going away.
-        runningState = nullptr;
-        setStateReporter(nullptr);
-        throw;
-    }
-    runningState = nullptr;
+    // The `state` script command reports on this campaign while it runs. When
+    // the run ends from outside, stopping the platform drops the reporter.
+    setStateReporter([&state] { return campaignStateJson(state); });
+    startCampaignScreen(state);
+    while (!state.quitRequested) playMonth(state);
+    wipeScreen();
     setStateReporter(nullptr);
 }
 

@@ -10,7 +10,6 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
-#include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "platform/random.h"
 #include "platform/timer.h"
@@ -109,11 +108,11 @@ int runProgram(const std::vector<std::string>& args) {
     if (missing) return 0;
     provideSaveFile();
 
-    if (!startPlatform(commandLine.options, error)) {
-        writeErrorLine("sirvetu: " + error);
-        return 2;
-    }
     int code = 0;
+    if (!startPlatform(commandLine.options, error, code)) {
+        writeErrorLine("sirvetu: " + error);
+        return code;
+    }
     try {
         code = playProgram(commandLine);
     } catch (const ProgramExit& exit) {
@@ -122,11 +121,5 @@ int runProgram(const std::vector<std::string>& args) {
         writeErrorLine(std::string("sirvetu: ") + failure.what());
         code = 1;
     }
-    if (code == 0 && commandLine.options.headless && headlessUnfinishedLine() != 0) {
-        writeErrorLine(headlessScriptName() + ":" + std::to_string(headlessUnfinishedLine()) +
-                       ": the program ended before this line");
-        code = 4;
-    }
-    stopPlatform();
-    return code;
+    return stopPlatform(code);
 }

@@ -1,7 +1,5 @@
 // The headless machine: scripted input handed over as the game asks for it,
 // a virtual clock, the key buffer and the mouse driver's rules.
-#include "platform/headless/headless.h"
-
 #include <png.h>
 #include <sys/resource.h>
 
@@ -9,11 +7,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/random.h"
 #include "platform/speaker.h"
+#include "platform/testing.h"
 #include "platform/timer.h"
 #include "support/harness.h"
 

@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "platform/command_line.h"
-#include "platform/headless/headless.h"
 #include "platform/random.h"
 #include "platform/timer.h"
 
@@ -20,6 +19,7 @@ void startHeadless(const std::string& script, uint32_t seed, bool graphics) {
     options.scriptName = "test script";
     std::string error;
     ASSERT_TRUE(startPlatform(options, error)) << error;
+    keepTrace(true);
     seedRandom(seed);
     if (graphics) {
         ASSERT_TRUE(initGraph(error)) << error;

@@ -60,9 +60,13 @@ bool startPlatform(const PlatformOptions& options, std::string& error) {
 
 int stopPlatform(int programCode) {
     const int code = platform.backend ? platform.backend->finish(programCode) : programCode;
+    stopPlatform();
+    return code;
+}
+
+void stopPlatform() {
     closeBackend();
     keepTrace(false);
-    return code;
 }
 
 Backend* runningBackend() {

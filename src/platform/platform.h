@@ -24,9 +24,11 @@ struct PlatformOptions {
 // there is no display, 2 for options the backend cannot take.
 bool startPlatform(const PlatformOptions& options, std::string& error, int& exitCode);
 bool startPlatform(const PlatformOptions& options, std::string& error);
-// Gives the run's exit code: the program's own, unless the backend knows
-// better (a script with lines left over).
-int stopPlatform(int programCode = 0);
+// Ends the program's run and gives its exit code: the program's own, unless
+// the backend knows better (a script with lines left over).
+int stopPlatform(int programCode);
+// Ends a run that the caller judges itself.
+void stopPlatform();
 const PlatformOptions& platformOptions();
 
 // Thrown out of any poll when the program has to end from outside the game:

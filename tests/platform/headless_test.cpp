@@ -286,6 +286,12 @@ TEST_F(Headless, ShotAndStateCommandsWriteIntoTheShotsFolder) {
     EXPECT_THROW(keyPressed(), ProgramExit);
     EXPECT_TRUE(std::filesystem::exists(dir + "headless_s.png"));
     EXPECT_EQ(readTextFile(dir + "headless_s.json"), "{\"month\": 1}\n");
+
+    // What the reporter reported on may be gone once the run has ended.
+    stopHeadless();
+    startHeadless("state headless_s.json\n");
+    EXPECT_THROW(keyPressed(), ProgramExit);
+    EXPECT_EQ(readTextFile(dir + "headless_s.json"), "{}\n");
 }
 
 // A picture or a dump that was asked for and cannot be written fails the run,

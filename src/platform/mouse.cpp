@@ -34,9 +34,6 @@ uint16_t mouseX() {
 uint16_t mouseY() {
     return mouse.y;
 }
-uint16_t mouseButtons() {
-    return mouse.buttons;
-}
 
 bool mouseDriverReset() {
     mouse.cursorFlag = -1;

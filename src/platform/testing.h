@@ -18,7 +18,6 @@ int keyBufferCount();
 void setMouseState(uint16_t x, uint16_t y, uint16_t buttons);
 uint16_t mouseX();
 uint16_t mouseY();
-uint16_t mouseButtons();
 
 // The next calls of randomBelow with n > 0 return these values (each taken
 // modulo n) before the generator goes on. Seeding drops any that are left.
@@ -44,7 +43,6 @@ void setSaveLockWait(int milliseconds);
 bool headlessQueueScript(const std::string& text, const std::string& name, std::string& error);
 // Line of the first script command not yet carried out, or 0.
 int headlessUnfinishedLine();
-const std::string& headlessScriptName();
 // Soak tests: when the script runs out, ask `refill` for more lines; an empty
 // answer ends the run as usual.
 void headlessSetRefill(std::function<std::string()> refill);

@@ -145,7 +145,6 @@ public:
     }
 
     int unfinishedLine() const { return events_.empty() ? 0 : events_.front().line; }
-    const std::string& scriptName() const { return scriptName_; }
 
 private:
     // The next single input of the first line; the line is done with its last.
@@ -410,11 +409,6 @@ bool headlessQueueScript(const std::string& text, const std::string& name, std::
 
 int headlessUnfinishedLine() {
     return running ? running->unfinishedLine() : 0;
-}
-
-const std::string& headlessScriptName() {
-    static const std::string none;
-    return running ? running->scriptName() : none;
 }
 
 void headlessSetRefill(std::function<std::string()> refill) {

@@ -186,7 +186,7 @@ public:
     void poll(PollKind kind, bool keyBufferEmpty) override;
     void toneOn(unsigned hertz) override;
     void toneOff() override;
-    void show(const Screen& screen) override;
+    void show(const Screen& given) override;
     void flush() override;
 
 private:

@@ -24,9 +24,9 @@
 //
 // Leaving. A run that must end from outside the game (the window closed, the
 // script ran out or failed) throws ProgramExit{code} out of poll() or sleep();
-// runProgram catches it, and nothing else does. When the platform stops, the
-// layer calls flush() for the last picture and then finish() with the
-// program's exit code, which the backend may overrule.
+// runProgram catches it, and nothing else does. When the program's run
+// stops, the layer hands finish() the program's exit code, which the backend
+// may overrule, and then calls flush() for the last picture.
 //
 // A new backend is a file that implements Backend and a factory of the form
 // of makeHeadlessBackend, named in the program's choice of backends

@@ -14,9 +14,9 @@
 #include "campaign/campaign.h"
 #include "campaign/main_screen.h"
 #include "platform/graphics.h"
-#include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "platform/random.h"
+#include "platform/testing.h"
 #include "platform/timer.h"
 #include "ui/pointer.h"
 

@@ -36,13 +36,6 @@ const MenuDef& mainMenuItems() {
     return items;
 }
 
-// The campaign the `state` script command reports on; set while one runs.
-const CampaignState* runningState = nullptr;
-
-std::string reportRunningState() {
-    return runningState ? campaignStateJson(*runningState) : std::string("{}");
-}
-
 // The last moment at which the campaign stood whole: the start of a month, or
 // the main menu between two actions. A window closed in the middle of an
 // action or of the month's end writes this, not a battle half fought.
@@ -246,24 +239,18 @@ void playMonth(CampaignState& state) {
     if (!state.quitRequested) endMonth(state);
 }
 
+void autosaveWhenLeaving(int exitCode) {
+    // The window was closed (or the script ran out): keep what was played. A
+    // failed script check is no player's leaving.
+    if (exitCode == 0 && resumePoint.unsaved) writeAutosave(resumePoint.state, resumePoint.point);
+    resumePoint.unsaved = false;
+}
+
 void playCampaign(CampaignState& state, bool continueAutosave) {
-    runningState = &state;
-    setStateReporter(reportRunningState);
-    try {
-        playAndAutosave(state, continueAutosave);
-    } catch (const ProgramExit& exit) {
-        // The window was closed (or the script ran out): keep what was played.
-        // A failed script check is no player's leaving.
-        if (exit.code == 0 && resumePoint.unsaved) writeAutosave(resumePoint.state, resumePoint.point);
-        runningState = nullptr;
-        setStateReporter(nullptr);
-        throw;
-    } catch (...) {
-        runningState = nullptr;
-        setStateReporter(nullptr);
-        throw;
-    }
-    runningState = nullptr;
+    // The `state` script command reports on this campaign while it runs. When
+    // the run ends from outside, stopping the platform drops the reporter.
+    setStateReporter([&state] { return campaignStateJson(state); });
+    playAndAutosave(state, continueAutosave);
     setStateReporter(nullptr);
 }
 

@@ -12,6 +12,9 @@ void runCampaign(bool continueAutosave = false);
 // autosaved one), then month after month until quitRequested. Every month's
 // end writes the autosave, and so does a closed window.
 void playCampaign(CampaignState& state, bool continueAutosave = false);
+// A run that ends from outside the game with `exitCode` (the window closed, a
+// script ran out) keeps in the autosave what was played since it was written.
+void autosaveWhenLeaving(int exitCode);
 
 // A new game on the main screen: the counties, the army and the ship drawn.
 void startCampaignScreen(CampaignState& state);

@@ -9,7 +9,6 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
-#include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "platform/random.h"
 #include "platform/timer.h"
@@ -108,21 +107,16 @@ int runProgram(const std::vector<std::string>& args) {
     if (missing) return 0;
     provideSaveFile();
 
-    if (!startPlatform(commandLine.options, error)) {
-        writeErrorLine("sirvetu: " + error);
-        return 2;
-    }
     int code = 0;
+    if (!startPlatform(commandLine.options, error, code)) {
+        writeErrorLine("sirvetu: " + error);
+        return code;
+    }
     try {
         code = playProgram(commandLine);
     } catch (const ProgramExit& exit) {
         code = exit.code;
+        autosaveWhenLeaving(code);
     }
-    if (code == 0 && commandLine.options.headless && headlessUnfinishedLine() != 0) {
-        writeErrorLine(headlessScriptName() + ":" + std::to_string(headlessUnfinishedLine()) +
-                       ": the program ended before this line");
-        code = 4;
-    }
-    stopPlatform();
-    return code;
+    return stopPlatform(code);
 }

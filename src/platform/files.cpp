@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "platform/testing.h"
 
 namespace fs = std::filesystem;
 

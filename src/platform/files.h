@@ -64,18 +64,3 @@ std::string saveDirectory();
 [[nodiscard]] bool patchSaveFile(const std::string& name, size_t size, size_t offset,
                                  const std::vector<uint8_t>& patch, const std::vector<uint8_t>* initial,
                                  FileStatus& status);
-
-// How long a save waits for another game to let go of the file.
-void setSaveLockWait(int milliseconds);
-
-// Tests: the next save write stops after `bytes` bytes, as on a full disk.
-void failNextSaveWriteAfter(size_t bytes);
-// Tests: the next save write, or the next read of a save file, fails with
-// the system error `error` (EIO, say).
-void failNextSaveWriteWith(int error);
-void failNextSaveReadWith(int error);
-// Tests: false makes every new file under a name of its own from the start,
-// as on a file system without unnamed files.
-void useUnnamedTemporaries(bool on);
-// Tests: bytes read from save files since the program started.
-uint64_t saveBytesRead();

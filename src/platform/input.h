@@ -3,23 +3,12 @@
 
 #include <cstdint>
 
+#include "platform/key_codes.h"
+
 // BIOS-like buffer of 16 codes: an ordinary key gives its character code, an
 // extended key gives 0 and then its scan code.
 bool keyPressed();
 uint8_t readKey();
-
-// The ordinary keys the game acts on.
-constexpr uint8_t keyEnter = 13;
-constexpr uint8_t keyEsc = 27;
-constexpr uint8_t keySpace = 32;
-
-namespace scanCode {
-constexpr uint8_t up = 72;
-constexpr uint8_t down = 80;
-constexpr uint8_t left = 75;
-constexpr uint8_t right = 77;
-constexpr uint8_t f12 = 88;
-}  // namespace scanCode
 
 // Function 0: true when a driver answers.
 bool mouseDriverReset();

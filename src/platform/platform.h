@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,13 +20,20 @@ struct PlatformOptions {
 };
 
 // Chooses and starts the backend. The graphics mode itself starts later, with
-// initGraph, as on the PC.
+// initGraph, as on the PC. On failure `exitCode` is the program's: 1 when
+// there is no display, 2 for options the backend cannot take.
+bool startPlatform(const PlatformOptions& options, std::string& error, int& exitCode);
 bool startPlatform(const PlatformOptions& options, std::string& error);
+// Ends the program's run and gives its exit code: the program's own, unless
+// the backend knows better (a script with lines left over).
+int stopPlatform(int programCode);
+// Ends a run that the caller judges itself.
 void stopPlatform();
 const PlatformOptions& platformOptions();
 
 // Thrown out of any poll when the program has to end from outside the game:
-// the window was closed, or a headless script has run out.
+// the window was closed, or a headless script has run out. In the program only
+// runProgram catches it; what must be reset is reset by stopping the platform.
 struct ProgramExit {
     int code;
 };
@@ -34,6 +42,7 @@ struct ProgramExit {
 bool writeScreenshot(const std::string& path);
 
 // The headless `state` command asks the campaign for a JSON picture of itself.
-using StateReporter = std::string (*)();
+// Stopping the platform drops it.
+using StateReporter = std::function<std::string()>;
 void setStateReporter(StateReporter reporter);
 StateReporter stateReporter();

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/backend.h"
 #include "platform/cursor.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 
 bool writeScreenshot(const std::string& path) {
     uint8_t colours[16][3];

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "campaign/campaign_fixture.h"
-#include "platform/headless/headless.h"
+#include "platform/testing.h"
 
 namespace {
 

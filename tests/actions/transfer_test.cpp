@@ -5,8 +5,8 @@
 #include <ostream>
 
 #include "campaign/campaign_fixture.h"
-#include "platform/headless/headless.h"
 #include "platform/input.h"
+#include "platform/testing.h"
 
 namespace {
 

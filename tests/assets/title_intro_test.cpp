@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/testing.h"
 #include "support/harness.h"
 #include "ui/draw.h"
 #include "ui/pointer.h"

@@ -38,6 +38,7 @@ TEST(CampaignProgram, PassesThreeMonthsAndOpensEveryReport) {
                              "shot county.png\n"
                              "key Down\nkey Enter   # Jätkamine\n"
                              "shot april.png\n";
+    keepTrace(true);
     const int code = runProgram({"sirvetu", "--headless", "--script", script, "--shots", shots, "--data",
                                  SIRVETU_DATA_DIR, "--save-dir", dir + "/save", "--seed", "1205"});
     EXPECT_EQ(code, 0);

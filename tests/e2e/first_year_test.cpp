@@ -21,6 +21,7 @@ TEST(FirstYear, ThePlayersActionsCarryThroughTheYear) {
     const std::string shots = dir + "/shots";
     std::filesystem::create_directories(shots);
     const std::string script = std::string(SIRVETU_SOURCE_DIR) + "/tests/e2e/scripts/first_year.txt";
+    keepTrace(true);
     const int code = runProgram({"sirvetu", "--headless", "--script", script, "--shots", shots, "--data",
                                  SIRVETU_DATA_DIR, "--save-dir", dir + "/save", "--seed", "1205"});
     ASSERT_EQ(code, 0);
@@ -77,6 +78,25 @@ TEST(FirstYear, ThePlayersActionsCarryThroughTheYear) {
     // What the player read on the way.
     for (const char* text : {"Vägede ülekanne", "Ost-müük", "Saak", "Meresõit", "Malev on laevadel"})
         EXPECT_NE(findText(text), nullptr) << text;
+}
+
+// A game that no test asks about keeps no record of its texts and tones: in
+// a long game that record would only grow.
+TEST(FirstYear, PlayedWithoutATestAskingLeavesNoTrace) {
+    const std::string script = std::string(SIRVETU_SOURCE_DIR) + "/tests/e2e/scripts/first_year.txt";
+    auto play = [&](const std::string& dir) {
+        return runProgram({"sirvetu", "--headless", "--script", script, "--shots", dir, "--data",
+                           SIRVETU_DATA_DIR, "--save-dir", dir + "/save", "--seed", "1205"});
+    };
+    ASSERT_EQ(play(scratchDir("unasked")), 0);
+    EXPECT_TRUE(textLog().empty()) << textLog().size() << " texts kept";
+    EXPECT_TRUE(toneLog().empty()) << toneLog().size() << " tones kept";
+
+    // The same year, asked for: there was something to keep.
+    keepTrace(true);
+    ASSERT_EQ(play(scratchDir("asked")), 0);
+    EXPECT_FALSE(textLog().empty());
+    EXPECT_FALSE(toneLog().empty());
 }
 
 }  // namespace

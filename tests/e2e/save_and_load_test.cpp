@@ -40,6 +40,7 @@ TEST(SaveAndLoad, SlotThreeBringsTheCampaignBackAndTheGameSaysGoodbye) {
     const std::string shots = dir + "/shots";
     std::filesystem::create_directories(shots);
     const std::string script = std::string(SIRVETU_SOURCE_DIR) + "/tests/e2e/scripts/save_and_load.txt";
+    keepTrace(true);
     const int code = runProgram({"sirvetu", "--headless", "--script", script, "--shots", shots, "--data",
                                  SIRVETU_DATA_DIR, "--save-dir", dir + "/save", "--seed", "1205"});
     EXPECT_EQ(code, 0);

@@ -198,19 +198,32 @@ TEST(Startup, AFailedFirstCopyIsToldAndTheGamePlaysOn) {
         << run.out;
 }
 
-TEST(Startup, LeavingWithScriptLinesLeftIsExitCode4) {
-    std::string dir = scratchDir("script");
-    // Title, intro, "Valikud", "Väljumine", "Jah".
+// The game left through its own menu: the script's last line decides, and a
+// line the game never came to is named.
+TEST(Startup, AScriptWithLinesLeftWhenTheGameEndsExitsWithFour) {
     const std::string leave =
-        "key Space\nwait 1000\nkey Space\nkey Down 5\nkey Enter\nkey Down 4\nkey Enter\n"
-        "key Left\nkey Enter\n";
-    std::ofstream(dir + "/leave.txt") << leave;
-    std::ofstream(dir + "/more.txt") << leave << "key Enter\n";
-    std::string save = " --save-dir " + scratchDir("save");
-    EXPECT_EQ(runProgram("--headless --script " + dir + "/leave.txt" + save).code, 0);
-    ProgramRun more = runProgram("--headless --script " + dir + "/more.txt" + save);
-    EXPECT_EQ(more.code, 4);
-    EXPECT_NE(more.out.find("more.txt:10:"), std::string::npos) << more.out;
+        "key Space\nwait 1000\nkey Space\nwait 1000\n"
+        "key Down 5\nkey Enter\nkey Down 4\nkey Enter\nkey Left\nkey Enter\n";
+    const struct {
+        const char* name;
+        std::string text;
+        int code;
+        const char* told;
+    } cases[] = {
+        {"leave.txt", leave, 0, nullptr},
+        {"more.txt", leave + "key Space\n", 4, "more.txt:11: the program ended before this line\n"},
+    };
+    const std::string dir = scratchDir("script");
+    for (const auto& c : cases) {
+        std::ofstream(dir + "/" + c.name) << c.text;
+        ProgramRun run =
+            runProgram("--headless --script " + dir + "/" + c.name + " --save-dir " + scratchDir("save"));
+        EXPECT_EQ(run.code, c.code) << c.name << ": " << run.out;
+        if (c.told)
+            EXPECT_NE(run.out.find(dir + "/" + c.told), std::string::npos) << run.out;
+        else
+            EXPECT_EQ(run.out, "") << c.name;
+    }
 }
 
 }  // namespace

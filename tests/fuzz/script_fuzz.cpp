@@ -8,10 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/backend.h"
-#include "platform/headless/headless.h"
 #include "platform/input.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 
 namespace fs = std::filesystem;
 

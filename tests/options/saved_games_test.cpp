@@ -18,7 +18,7 @@
 #include "campaign/state_json.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
-#include "platform/headless/headless.h"
+#include "platform/testing.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 // The headless machine: scripted input handed over as the game asks for it,
 // a virtual clock, the key buffer and the mouse driver's rules.
-#include "platform/headless/headless.h"
-
 #include <png.h>
 #include <sys/resource.h>
 
@@ -9,11 +7,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/random.h"
 #include "platform/speaker.h"
+#include "platform/testing.h"
 #include "platform/timer.h"
 #include "support/harness.h"
 
@@ -288,6 +286,12 @@ TEST_F(Headless, ShotAndStateCommandsWriteIntoTheShotsFolder) {
     EXPECT_THROW(keyPressed(), ProgramExit);
     EXPECT_TRUE(std::filesystem::exists(dir + "headless_s.png"));
     EXPECT_EQ(readTextFile(dir + "headless_s.json"), "{\"month\": 1}\n");
+
+    // What the reporter reported on may be gone once the run has ended.
+    stopHeadless();
+    startHeadless("state headless_s.json\n");
+    EXPECT_THROW(keyPressed(), ProgramExit);
+    EXPECT_EQ(readTextFile(dir + "headless_s.json"), "{}\n");
 }
 
 // A picture or a dump that was asked for and cannot be written fails the run,

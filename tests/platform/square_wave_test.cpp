@@ -1,6 +1,6 @@
 // The speaker's wave as the sound device gets it: every tone, however short,
 // lasts its length to the sample, and the gaps between tones are kept.
-#include "platform/sdl/square_wave.h"
+#include "platform/square_wave.h"
 
 #include <gtest/gtest.h>
 

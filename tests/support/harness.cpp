@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "platform/command_line.h"
-#include "platform/headless/headless.h"
 #include "platform/random.h"
 #include "platform/timer.h"
 
@@ -25,6 +24,7 @@ void startHeadless(const std::string& script, uint32_t seed, bool graphics) {
         ADD_FAILURE() << error;
         throw std::runtime_error("the headless platform did not start: " + error);
     }
+    keepTrace(true);
     seedRandom(seed);
     if (graphics) {
         ASSERT_TRUE(initGraph(error)) << error;

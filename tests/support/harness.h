@@ -10,7 +10,7 @@
 #include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
-#include "platform/trace.h"
+#include "platform/testing.h"
 
 // Starts the headless backend on the build's data folder and, unless told
 // otherwise, the graphics mode. `script` is in the language of --script.

@@ -1,5 +1,5 @@
-#include "platform/backend.h"
 #include "platform/input.h"
+#include "platform/testing.h"
 #include "toolkit_fixture.h"
 
 namespace {

@@ -1,16 +1,17 @@
-#include "platform/headless/headless.h"
-
+// The test backend: a virtual clock and scripted input.
 #include <charconv>
 #include <cstdio>
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 #include "platform/backend.h"
-#include "platform/graphics.h"
-#include "platform/input.h"
+#include "platform/console.h"
 #include "platform/platform.h"
+#include "platform/screen.h"
+#include "platform/testing.h"
 
 namespace {
 
@@ -57,7 +58,10 @@ HeadlessBackend* running = nullptr;
 
 class HeadlessBackend : public Backend {
 public:
-    explicit HeadlessBackend(const PlatformOptions& options) : shotsDir_(options.shotsDir) { running = this; }
+    HeadlessBackend(const PlatformOptions& options, InputSink& input)
+        : input_(input), shotsDir_(options.shotsDir) {
+        running = this;
+    }
     ~HeadlessBackend() override {
         if (running == this) running = nullptr;
     }
@@ -66,6 +70,14 @@ public:
     void sleep(unsigned milliseconds) override { micros_ += uint64_t{milliseconds} * 1000; }
     void toneOn(unsigned) override {}
     void toneOff() override {}
+    void show(const Screen& screen) override { screen_ = screen; }
+
+    int finish(int code) override {
+        if (code != 0 || unfinishedLine() == 0) return code;
+        writeErrorLine(scriptName_ + ":" + std::to_string(unfinishedLine()) +
+                       ": the program ended before this line");
+        return 4;
+    }
 
     void poll(PollKind kind, bool keyBufferEmpty) override {
         micros_ += 1000;
@@ -133,7 +145,6 @@ public:
     }
 
     int unfinishedLine() const { return events_.empty() ? 0 : events_.front().line; }
-    const std::string& scriptName() const { return scriptName_; }
 
 private:
     // The next single input of the first line; the line is done with its last.
@@ -307,19 +318,23 @@ private:
     void deliver(const ScriptEvent& e) {
         switch (e.command) {
             case Command::key:
-                pushKeyCode(static_cast<uint8_t>(e.a));
+                input_.key(static_cast<uint8_t>(e.a));
                 break;
             case Command::extendedKey:
-                pushExtendedKey(static_cast<uint8_t>(e.a));
+                input_.extendedKey(static_cast<uint8_t>(e.a));
                 break;
             case Command::move:
-                setMouseState(static_cast<uint16_t>(e.a), static_cast<uint16_t>(e.b), mouseButtons());
+                mouseX_ = static_cast<uint16_t>(e.a);
+                mouseY_ = static_cast<uint16_t>(e.b);
+                input_.mouse(mouseX_, mouseY_, buttons_);
                 break;
             case Command::press:
-                setMouseState(mouseX(), mouseY(), static_cast<uint16_t>(mouseButtons() | e.c));
+                buttons_ = static_cast<uint16_t>(buttons_ | e.c);
+                input_.mouse(mouseX_, mouseY_, buttons_);
                 break;
             case Command::release:
-                setMouseState(mouseX(), mouseY(), static_cast<uint16_t>(mouseButtons() & ~e.c));
+                buttons_ = static_cast<uint16_t>(buttons_ & ~e.c);
+                input_.mouse(mouseX_, mouseY_, buttons_);
                 break;
             case Command::screenshotKey:
                 writeScreenshot(shotPath("sirvetu-" + std::to_string(++f12Shots_) + ".png"));
@@ -348,7 +363,7 @@ private:
             out.close();
             if (!out) cannotWrite(e, path);
         } else if (e.command == Command::expectPixel) {
-            int actual = getPixel(e.a, e.b);
+            const int actual = screen_.pixels ? screen_.pixels[e.b * screenWidth + e.a] : 0;
             if (actual != e.c) {
                 std::fprintf(stderr, "%s:%d: pixel (%d, %d) is %d, expected %d\n", scriptName_.c_str(),
                              e.line, e.a, e.b, actual, e.c);
@@ -357,6 +372,9 @@ private:
         }
     }
 
+    InputSink& input_;
+    Screen screen_;
+    uint16_t mouseX_ = 0, mouseY_ = 0, buttons_ = 0;
     std::string shotsDir_;
     std::string scriptName_ = "script";
     std::deque<ScriptEvent> events_;
@@ -370,11 +388,12 @@ private:
 
 }  // namespace
 
-Backend* makeHeadlessBackend(const PlatformOptions& options, std::string& error) {
-    auto* made = new HeadlessBackend(options);
+std::unique_ptr<Backend> makeHeadlessBackend(const PlatformOptions& options, InputSink& input,
+                                             std::string& error, int& exitCode) {
+    auto made = std::make_unique<HeadlessBackend>(options, input);
     if (!options.script.empty() &&
         !made->queue(options.script, options.scriptName.empty() ? "script" : options.scriptName, error)) {
-        delete made;
+        exitCode = 2;
         return nullptr;
     }
     return made;
@@ -392,15 +411,6 @@ int headlessUnfinishedLine() {
     return running ? running->unfinishedLine() : 0;
 }
 
-const std::string& headlessScriptName() {
-    static const std::string none;
-    return running ? running->scriptName() : none;
-}
-
 void headlessSetRefill(std::function<std::string()> refill) {
     if (running) running->setRefill(std::move(refill));
-}
-
-bool headlessRunning() {
-    return running != nullptr;
 }

@@ -19,10 +19,10 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/cursor.h"
-#include "platform/graphics.h"
-#include "platform/input.h"
+#include "platform/key_codes.h"
 #include "platform/platform.h"
-#include "platform/sdl/square_wave.h"
+#include "platform/screen.h"
+#include "platform/square_wave.h"
 
 namespace {
 
@@ -176,6 +176,7 @@ std::string noDisplayReason() {
 
 class SdlBackend : public Backend {
 public:
+    explicit SdlBackend(InputSink& sink) : input(sink) {}
     ~SdlBackend() override;
     bool start(const PlatformOptions& options, std::string& error);
     bool noDisplay = false;  // why start failed: nowhere to show the game
@@ -185,6 +186,7 @@ public:
     void poll(PollKind kind, bool keyBufferEmpty) override;
     void toneOn(unsigned hertz) override;
     void toneOff() override;
+    void show(const Screen& given) override;
     void flush() override;
 
 private:
@@ -213,12 +215,16 @@ private:
     bool presentIfDue(bool force);
     bool changed();
     void present();
+    void drawCursorImage();
 
+    InputSink& input;
+    Screen latest;  // what the layer last gave to show
     std::string saveDir;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* screen = nullptr;
     SDL_Texture* cursor = nullptr;
+    const char* const* cursorDrawn = nullptr;  // the image the cursor texture holds
     Uint32 screenFormat = SDL_PIXELFORMAT_RGB888;
     bool shown = false;
     bool exposed = true;  // the window needs its picture again
@@ -426,14 +432,6 @@ bool SdlBackend::createTextures(std::string& error) {
         error = std::string("SDL texture: ") + SDL_GetError();
         return false;
     }
-    uint32_t pixels[cursorHeight][cursorWidth];
-    for (int y = 0; y < cursorHeight; ++y) {
-        for (int x = 0; x < cursorWidth; ++x) {
-            char c = cursorShape[y][x];
-            pixels[y][x] = c == '#' ? 0xFF000000u : c == 'o' ? 0xFFFFFFFFu : 0u;
-        }
-    }
-    SDL_UpdateTexture(cursor, nullptr, pixels, cursorWidth * static_cast<int>(sizeof(uint32_t)));
     SDL_SetTextureBlendMode(cursor, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(cursor, SDL_ScaleModeNearest);
     return true;
@@ -528,6 +526,10 @@ void SdlBackend::toneOff() {
     tone(0);
 }
 
+void SdlBackend::show(const Screen& given) {
+    latest = given;
+}
+
 // No events are taken here: this runs while the program ends, where a
 // second close of the window must not throw again.
 void SdlBackend::flush() {
@@ -620,7 +622,7 @@ void SdlBackend::handle(const SDL_Event& event) {
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
             exposed = true;
-            shownGeneration = framebufferGeneration() - 1;
+            shownGeneration = latest.generation - 1;
             break;
         default:
             break;
@@ -641,32 +643,32 @@ void SdlBackend::keyDown(const SDL_KeyboardEvent& key) {
     switch (code) {
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
-            pushKeyCode(13);
+            input.key(13);
             return;
         case SDLK_ESCAPE:
-            pushKeyCode(27);
+            input.key(27);
             return;
         case SDLK_BACKSPACE:
-            pushKeyCode(8);
+            input.key(8);
             return;
         case SDLK_TAB:
             if (mod & KMOD_SHIFT) {
-                pushExtendedKey(15);
+                input.extendedKey(15);
             } else {
-                pushKeyCode(9);
+                input.key(9);
             }
             return;
         default:
             break;
     }
     if (uint8_t scan = extendedScanCode(code, (mod & KMOD_NUM) != 0)) {
-        pushExtendedKey(scan);
+        input.extendedKey(scan);
         return;
     }
     // Ctrl with a letter gives its control code, as on the PC; the host
     // sends no text for it.
     if ((mod & KMOD_CTRL) && !(mod & KMOD_ALT) && code >= SDLK_a && code <= SDLK_z) {
-        pushKeyCode(static_cast<uint8_t>(code - SDLK_a + 1));
+        input.key(static_cast<uint8_t>(code - SDLK_a + 1));
     }
     // Everything else arrives as text, in the host's keyboard layout.
 }
@@ -680,14 +682,14 @@ void SdlBackend::typed(const char* utf8) {
         std::string bytes = cp437(one);
         // A character the code page lacks is not typed at all.
         if (bytes.size() != 1 || (bytes[0] == '?' && one != "?")) continue;
-        pushKeyCode(static_cast<uint8_t>(bytes[0]));
+        input.key(static_cast<uint8_t>(bytes[0]));
     }
 }
 
 void SdlBackend::mouseAt(int x, int y) {
     pointerX = std::clamp(x, 0, screenWidth - 1);
     pointerY = std::clamp(y, 0, screenHeight - 1);
-    setMouseState(static_cast<uint16_t>(pointerX), static_cast<uint16_t>(pointerY), buttons);
+    input.mouse(static_cast<uint16_t>(pointerX), static_cast<uint16_t>(pointerY), buttons);
 }
 
 void SdlBackend::toggleFullScreen() {
@@ -709,7 +711,7 @@ void SdlBackend::toggleFullScreen() {
 }
 
 void SdlBackend::screenshot() {
-    if (!graphicsActive()) return;
+    if (!latest.graphics) return;
     std::error_code ec;
     std::filesystem::create_directories(saveDir, ec);
     std::time_t t = std::time(nullptr);
@@ -732,11 +734,9 @@ void SdlBackend::screenshot() {
 }
 
 bool SdlBackend::changed() {
-    if (exposed || framebufferGeneration() != shownGeneration) return true;
-    uint8_t palette[16][3];
-    shownColours(palette);
-    if (std::memcmp(palette, shownPalette, sizeof palette) != 0) return true;
-    bool visible = mouseCursorVisible();
+    if (exposed || latest.generation != shownGeneration) return true;
+    if (std::memcmp(latest.colours, shownPalette, sizeof shownPalette) != 0) return true;
+    bool visible = latest.cursorVisible;
     if (visible != shownCursor) return true;
     return visible && (pointerX != shownX || pointerY != shownY);
 }
@@ -744,7 +744,7 @@ bool SdlBackend::changed() {
 bool SdlBackend::presentIfDue(bool force) {
     // Before the graphics mode starts the PC shows its text screen; the
     // window waits for the first picture.
-    if (!graphicsActive()) return false;
+    if (!latest.graphics) return false;
     uint64_t t = now();
     if (!force && presentedOnce && t - lastPresent < frameMicros) return false;
     if (!changed()) return false;
@@ -754,10 +754,24 @@ bool SdlBackend::presentIfDue(bool force) {
     return true;
 }
 
+// The cursor's image comes with the screen; it is put into the texture
+// whenever the layer hands over another.
+void SdlBackend::drawCursorImage() {
+    if (latest.cursorShape == cursorDrawn || !latest.cursorShape) return;
+    uint32_t pixels[cursorHeight][cursorWidth];
+    for (int y = 0; y < cursorHeight; ++y) {
+        for (int x = 0; x < cursorWidth; ++x) {
+            char c = latest.cursorShape[y][x];
+            pixels[y][x] = c == '#' ? 0xFF000000u : c == 'o' ? 0xFFFFFFFFu : 0u;
+        }
+    }
+    SDL_UpdateTexture(cursor, nullptr, pixels, cursorWidth * static_cast<int>(sizeof(uint32_t)));
+    cursorDrawn = latest.cursorShape;
+}
+
 void SdlBackend::present() {
-    uint8_t palette[16][3];
-    shownColours(palette);
-    uint32_t generation = framebufferGeneration();
+    const uint8_t(&palette)[16][3] = latest.colours;
+    uint32_t generation = latest.generation;
     if (generation != shownGeneration || std::memcmp(palette, shownPalette, sizeof palette) != 0) {
         SDL_PixelFormat* format = SDL_AllocFormat(screenFormat);
         uint32_t colours[16];
@@ -768,7 +782,7 @@ void SdlBackend::present() {
         void* pixels = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(screen, nullptr, &pixels, &pitch) == 0) {
-            const uint8_t* source = framebuffer();
+            const uint8_t* source = latest.pixels;
             for (int y = 0; y < screenHeight; ++y) {
                 uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
                 const uint8_t* from = source + y * screenWidth;
@@ -788,10 +802,13 @@ void SdlBackend::present() {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, screen, nullptr, nullptr);
-    shownCursor = mouseCursorVisible();
+    // The pointer's own place: it moves during a sleep too, while the screen
+    // the layer handed over stays as it was.
+    shownCursor = latest.cursorVisible;
     shownX = pointerX;
     shownY = pointerY;
     if (shownCursor) {
+        drawCursorImage();
         SDL_Rect at{pointerX, pointerY, cursorWidth, cursorHeight};
         SDL_RenderCopy(renderer, cursor, nullptr, &at);
     }
@@ -801,18 +818,14 @@ void SdlBackend::present() {
 
 }  // namespace
 
-Backend* makeSdlBackend(const PlatformOptions& options, std::string& error) {
-    auto backend = std::make_unique<SdlBackend>();
+std::unique_ptr<Backend> makeSdlBackend(const PlatformOptions& options, InputSink& input, std::string& error,
+                                        int& exitCode) {
+    auto backend = std::make_unique<SdlBackend>(input);
     if (!backend->start(options, error)) {
-        // Start-up counts a backend that fails to start as a bad command line
-        // (exit 2); having no display is not that, and scripts tell the two
-        // apart by the code.
-        if (backend->noDisplay) {
-            backend.reset();
-            writeErrorLine("sirvetu: " + error);
-            std::exit(1);
-        }
+        // Having no display is not a bad command line, and scripts tell the
+        // two apart by the code.
+        exitCode = backend->noDisplay ? 1 : 2;
         return nullptr;
     }
-    return backend.release();
+    return backend;
 }

@@ -1,4 +1,4 @@
-#include "platform/sdl/square_wave.h"
+#include "platform/square_wave.h"
 
 SquareWave::SquareWave(int sampleRate, int blockSamples)
     : rate(sampleRate > 0 ? sampleRate : 48000), block(blockSamples > 0 ? blockSamples : 512) {}

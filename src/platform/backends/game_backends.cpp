@@ -1,0 +1,9 @@
+// The game's choice: the scripted backend when asked for, else the real machine.
+#include "platform/backend.h"
+#include "platform/platform.h"
+
+std::unique_ptr<Backend> makeBackend(const PlatformOptions& options, InputSink& input, std::string& error,
+                                     int& exitCode) {
+    if (options.headless) return makeHeadlessBackend(options, input, error, exitCode);
+    return makeSdlBackend(options, input, error, exitCode);
+}

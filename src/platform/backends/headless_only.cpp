@@ -1,0 +1,12 @@
+// For the tests: the scripted backend alone, so that no test needs a display
+// or links SDL.
+#include "platform/backend.h"
+#include "platform/platform.h"
+
+std::unique_ptr<Backend> makeBackend(const PlatformOptions& options, InputSink& input, std::string& error,
+                                     int& exitCode) {
+    if (options.headless) return makeHeadlessBackend(options, input, error, exitCode);
+    error = "no display: this build has only the headless backend; use --headless";
+    exitCode = 1;
+    return nullptr;
+}

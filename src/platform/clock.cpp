@@ -1,0 +1,44 @@
+// Time of day and waiting, on the backend's clock.
+#include <ctime>
+
+#include "platform/layer_internal.h"
+#include "platform/timer.h"
+
+namespace {
+
+// Time of day at the backend's time zero, in hundredths.
+uint64_t dayStart = 0;
+
+}  // namespace
+
+void startClock(bool fixedMorning) {
+    if (fixedMorning) {
+        dayStart = 10ull * 3600 * 100;  // so that runs repeat
+        return;
+    }
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    dayStart = static_cast<uint64_t>((local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 100);
+}
+
+uint64_t elapsedMilliseconds() {
+    Backend* backend = runningBackend();
+    return backend ? backend->now() / 1000 : 0;
+}
+
+TimeOfDay getTime() {
+    pollBackend(PollKind::clock);
+    Backend* backend = runningBackend();
+    uint64_t t = (dayStart + (backend ? backend->now() / 10000 : 0)) % (24ull * 3600 * 100);
+    TimeOfDay time;
+    time.hundredths = static_cast<uint8_t>(t % 100);
+    time.second = static_cast<uint8_t>(t / 100 % 60);
+    time.minute = static_cast<uint8_t>(t / 6000 % 60);
+    time.hour = static_cast<uint8_t>(t / 360000);
+    return time;
+}
+
+void delay(unsigned milliseconds) {
+    if (Backend* backend = backendShowingScreen()) backend->sleep(milliseconds);
+}

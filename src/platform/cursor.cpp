@@ -1,0 +1,7 @@
+#include "platform/cursor.h"
+
+const char* const cursorShape[cursorHeight] = {
+    "#          ", "##         ", "#o#        ", "#oo#       ", "#ooo#      ", "#oooo#     ",
+    "#ooooo#    ", "#oooooo#   ", "#ooooooo#  ", "#oooooooo# ", "#ooooo#####", "#oo#oo#    ",
+    "#o# #oo#   ", "##  #oo#   ", "#    #oo#  ", "     ####  ",
+};

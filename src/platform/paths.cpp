@@ -1,0 +1,19 @@
+// The options the program runs with. configurePaths is their one writer: the
+// file look-ups need the folders before any backend starts, and starting the
+// platform goes through it too.
+#include "platform/command_line.h"
+#include "platform/platform.h"
+
+namespace {
+
+PlatformOptions options;
+
+}  // namespace
+
+void configurePaths(const PlatformOptions& given) {
+    options = given;
+}
+
+const PlatformOptions& platformOptions() {
+    return options;
+}

@@ -1,0 +1,101 @@
+// Starting and stopping the backend, and the one way it reaches the layer.
+#include "platform/platform.h"
+
+#include "platform/backend.h"
+#include "platform/command_line.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
+#include "platform/layer_internal.h"
+#include "platform/testing.h"
+
+namespace {
+
+class LayerInput final : public InputSink {
+public:
+    void key(uint8_t code) override { pushKeyCode(code); }
+    void extendedKey(uint8_t scan) override { pushExtendedKey(scan); }
+    void mouse(uint16_t x, uint16_t y, uint16_t buttons) override { setMouseState(x, y, buttons); }
+};
+
+struct PlatformState {
+    LayerInput input;
+    std::unique_ptr<Backend> backend;
+    StateReporter reporter;
+};
+
+PlatformState platform;
+
+// The backend goes, and with it whatever the game left to it.
+void closeBackend() {
+    if (platform.backend) {
+        silenceSpeaker();
+        backendShowingScreen()->flush();
+    }
+    platform.backend.reset();
+    platform.reporter = nullptr;
+}
+
+}  // namespace
+
+bool startPlatform(const PlatformOptions& options, std::string& error, int& exitCode) {
+    closeBackend();
+    configurePaths(options);
+    exitCode = 0;
+    platform.backend = makeBackend(platformOptions(), platform.input, error, exitCode);
+    if (!platform.backend) {
+        if (exitCode == 0) exitCode = 2;
+        return false;
+    }
+    resetKeyboard();
+    resetMouse();
+    clearTrace();
+    startClock(options.headless);
+    return true;
+}
+
+bool startPlatform(const PlatformOptions& options, std::string& error) {
+    int exitCode = 0;
+    return startPlatform(options, error, exitCode);
+}
+
+int stopPlatform(int programCode) {
+    const int code = platform.backend ? platform.backend->finish(programCode) : programCode;
+    stopPlatform();
+    return code;
+}
+
+void stopPlatform() {
+    closeBackend();
+    keepTrace(false);
+}
+
+Backend* runningBackend() {
+    return platform.backend.get();
+}
+
+Backend* backendShowingScreen() {
+    if (!platform.backend) return nullptr;
+    Screen screen;
+    screen.graphics = graphicsActive();
+    screen.pixels = framebuffer();
+    screen.generation = framebufferGeneration();
+    shownColours(screen.colours);
+    screen.cursorVisible = mouseCursorVisible();
+    screen.cursorX = mouseX();
+    screen.cursorY = mouseY();
+    screen.cursorShape = cursorShape;
+    platform.backend->show(screen);
+    return platform.backend.get();
+}
+
+void pollBackend(PollKind kind) {
+    if (Backend* backend = backendShowingScreen()) backend->poll(kind, keyBufferCount() == 0);
+}
+
+void setStateReporter(StateReporter reporter) {
+    platform.reporter = std::move(reporter);
+}
+
+StateReporter stateReporter() {
+    return platform.reporter;
+}

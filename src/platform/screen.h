@@ -1,0 +1,5 @@
+// The PC's screen: 640x480 pixels, each one of 16 palette indices.
+#pragma once
+
+constexpr int screenWidth = 640;
+constexpr int screenHeight = 480;

@@ -1,0 +1,40 @@
+// The PC speaker: one tone at a time, each one traced with its length.
+#include "platform/speaker.h"
+
+#include "platform/layer_internal.h"
+#include "platform/trace_internal.h"
+
+namespace {
+
+struct Speaker {
+    bool active = false;
+    unsigned hertz = 0;
+    uint64_t start = 0;
+};
+
+Speaker speaker;
+
+}  // namespace
+
+void silenceSpeaker() {
+    if (speaker.active && runningBackend()) runningBackend()->toneOff();
+    speaker = Speaker{};
+}
+
+void sound(unsigned hertz) {
+    Backend* backend = runningBackend();
+    if (!backend) return;
+    if (speaker.active) noSound();
+    speaker.active = true;
+    speaker.hertz = hertz;
+    speaker.start = backend->now();
+    backend->toneOn(hertz);
+}
+
+void noSound() {
+    Backend* backend = runningBackend();
+    if (!backend || !speaker.active) return;
+    speaker.active = false;
+    backend->toneOff();
+    recordTone(speaker.hertz, static_cast<unsigned>((backend->now() - speaker.start + 500) / 1000));
+}

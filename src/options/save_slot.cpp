@@ -5,6 +5,9 @@
 #include "platform/cp437.h"
 #include "platform/graphics.h"
 
+// Last: the calls game code must not make stop compiling here.
+#include "platform/forbidden.h"
+
 namespace {
 
 // Where the fields stand inside a slot and inside its county records.

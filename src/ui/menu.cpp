@@ -11,6 +11,9 @@
 #include "ui/draw.h"
 #include "ui/pointer.h"
 
+// Last: the calls game code must not make stop compiling here.
+#include "platform/forbidden.h"
+
 const MenuLayoutDef menuLayouts[7] = {
     {583, 130, CenterText},  // the right-hand panel
     {150, 340, CenterText},  // troop transfer

@@ -23,4 +23,4 @@ std::string programVersion();
 // Empty when `dir` is a folder, else what is wrong with it, naming it as `what`.
 std::string folderProblem(const std::string& what, const std::string& dir);
 // Makes the file look-ups use these folders before any backend starts.
-void configurePaths(const PlatformOptions& options);
+void configurePaths(const PlatformOptions& opts);

@@ -13,6 +13,8 @@
 // `copy` is left out because std::copy shares it.
 #pragma once
 
+// Token lists, not expressions, and the reserved names are the C library's own.
+// NOLINTBEGIN(bugprone-macro-parentheses,bugprone-reserved-identifier)
 // The messages are stringified tokens, spaced as they are to read.
 // clang-format off
 #define SIRVETU_FORBIDDEN_STRING(text) #text
@@ -132,3 +134,4 @@
 #define unsetenv(...) SIRVETU_FORBIDDEN(unsetenv, SIRVETU_PROCESS)
 #define putenv(...) SIRVETU_FORBIDDEN(putenv, SIRVETU_PROCESS)
 #define dlopen(...) SIRVETU_FORBIDDEN(dlopen, SIRVETU_PROCESS)
+// NOLINTEND(bugprone-macro-parentheses,bugprone-reserved-identifier)

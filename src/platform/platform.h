@@ -20,7 +20,7 @@ struct PlatformOptions {
 
 // Chooses and starts the backend. The graphics mode itself starts later, with
 // initGraph, as on the PC.
-bool startPlatform(const PlatformOptions& options, std::string& error);
+bool startPlatform(const PlatformOptions& opts, std::string& error);
 void stopPlatform();
 const PlatformOptions& platformOptions();
 

@@ -7,7 +7,7 @@ ARGS       ?=
 FUZZ_SECONDS ?= 60
 
 PACKAGES      = cmake make g++ clang-format git pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev hershey-fonts-data
-TEST_PACKAGES = xvfb xdotool
+TEST_PACKAGES = xvfb xdotool clang-tidy
 BENCH_PACKAGES = xvfb xauth xdotool openbox
 FUZZ_PACKAGES = clang libclang-rt-dev
 
@@ -18,7 +18,7 @@ all: build
 deps:
 	@tools/install-deps.sh $(PACKAGES)
 
-# A virtual X server for the test of the real SDL build.
+# A virtual X server for the test of the real SDL build, and clang-tidy.
 test-deps:
 	@tools/install-deps.sh $(TEST_PACKAGES)
 

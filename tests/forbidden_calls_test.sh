@@ -29,6 +29,8 @@ planted=(
     "unistd.h|::unlink(\"SEISUD.VRK\")|unlink"
     "unistd.h|execvp(\"sh\", nullptr)|execvp"
     "unistd.h|(void)fork()|fork"
+    "unistd.h|auto gone = &::unlink; (void)gone|unlink"
+    "cstdlib|auto home = std::getenv; (void)home|getenv"
     "cstdio|std::remove(\"x\")|remove"
     "cstdio|std::rename(\"a\", \"b\")|rename"
     "cstdio|(void)fopen(\"x\", \"r\")|fopen"

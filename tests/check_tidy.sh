@@ -11,7 +11,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # Generated files in the build folder are left out: the pattern starts at the checkout.
 pattern="^$(printf '%s' "$root" | sed 's/[][\.*^$+?(){}|]/\\&/g')/(src|tools|tests|bench)/"
 out=$(mktemp)
-trap 'rm -f "$out"' EXIT
+planted=$(mktemp --suffix=.cpp)
+trap 'rm -f "$out" "$planted"' EXIT
+# The checks have to be on: a planted use after a move must be found.
+printf '#include <string>\n#include <utility>\nsize_t f(std::string a) {\n    std::string b = std::move(a);\n    return a.size() + b.size();\n}\n' >"$planted"
+if ! "$tidy" --config-file="$root/.clang-tidy" "$planted" -- -std=c++20 2>&1 | grep -q 'bugprone-use-after-move'; then
+    echo "clang-tidy missed a use after a move: are the checks of .clang-tidy on?"
+    exit 1
+fi
 start=$(date +%s)
 "$run" -clang-tidy-binary "$tidy" -p "$build" -j "$jobs" -quiet "$pattern" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' >"$out"
 status=${PIPESTATUS[0]}

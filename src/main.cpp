@@ -3,6 +3,9 @@
 
 #include "campaign/startup.h"
 
+// Last: the calls game code must not make stop compiling here.
+#include "platform/forbidden.h"
+
 int main(int argc, char** argv) {
     return runProgram(std::vector<std::string>(argv, argv + argc));
 }

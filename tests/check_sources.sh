@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The game code reaches the machine only through src/platform/: no SDL, and no
 # clock, random generator, console or file access of its own, so that a seed and
-# a script replay a game exactly.
+# a script replay a game exactly. The grep is the first stop; platform/forbidden.h,
+# included last by every game source, makes the calls fail to compile.
+# Usage: check_sources.sh [ROOT] (the checkout by default).
 set -u
-cd "$(dirname "$0")/.."
+cd "${1:-$(dirname "$0")/..}" || exit 2
 status=0
 sdl=$(grep -rlE '#include *[<"]SDL' src --include='*.cpp' --include='*.h' | grep -v '^src/platform/' || true)
 if [ -n "$sdl" ]; then
@@ -17,5 +19,19 @@ if [ -n "$calls" ]; then
     echo "$calls"
     status=1
 fi
+# A lifted macro would let the call through again.
+lifted=$(grep -rnE '^\s*#\s*undef' $game src/main.cpp 2>/dev/null || true)
+if [ -n "$lifted" ]; then
+    echo "game code lifting a forbidden name:"
+    echo "$lifted"
+    status=1
+fi
+for f in $(find $game -name '*.cpp' 2>/dev/null | sort) $(ls src/main.cpp 2>/dev/null); do
+    last=$(grep -E '^\s*#\s*include' "$f" | tail -n 1)
+    if ! [[ "$last" =~ ^\#include\ \"platform/forbidden\.h\" ]]; then
+        echo "$f: its last include must be \"platform/forbidden.h\""
+        status=1
+    fi
+done
 [ $status -eq 0 ] && echo "sources keep to the platform seam"
 exit $status

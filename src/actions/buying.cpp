@@ -14,6 +14,9 @@
 #include "ui/picture.h"
 #include "ui/status.h"
 
+// Last: the calls game code must not make stop compiling here.
+#include "platform/forbidden.h"
+
 namespace {
 
 constexpr int windowLeft = 20;

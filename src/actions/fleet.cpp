@@ -18,6 +18,9 @@
 #include "ui/pointer.h"
 #include "ui/status.h"
 
+// Last: the calls game code must not make stop compiling here.
+#include "platform/forbidden.h"
+
 namespace {
 
 enum FleetItem : uint8_t { itemAboard = 1, itemVoyage, itemContinue };

@@ -12,6 +12,9 @@
 #include "ui/menu.h"
 #include "ui/status.h"
 
+// Last: the calls game code must not make stop compiling here.
+#include "platform/forbidden.h"
+
 namespace {
 
 enum TransferRow : uint8_t { rowSoldiers = 1, rowCatapults, rowSiegeTowers, rowContinue };

@@ -9,6 +9,9 @@
 #include "platform/graphics.h"
 #include "ui/draw.h"
 
+// Last: the calls game code must not make stop compiling here.
+#include "platform/forbidden.h"
+
 namespace {
 
 constexpr int largestHeaderNumber = 32767;  // the original read the header into a 16-bit integer

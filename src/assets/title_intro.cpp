@@ -8,6 +8,9 @@
 #include "ui/draw.h"
 #include "ui/pointer.h"
 
+// Last: the calls game code must not make stop compiling here.
+#include "platform/forbidden.h"
+
 const uint8_t introPalette[16] = {0, 1, 2, 3, 4, 5, 32, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 
 PictureBuffer anchorImage;

@@ -13,6 +13,9 @@
 #include "ui/pointer.h"
 #include "ui/status.h"
 
+// Last: the calls game code must not make stop compiling here.
+#include "platform/forbidden.h"
+
 const uint8_t heavyLoss[6] = {0, 10, 8, 6, 4, 2};
 const uint8_t lightLoss[6] = {0, 1, 2, 3, 4, 5};
 

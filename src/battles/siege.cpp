@@ -13,6 +13,9 @@
 #include "ui/pointer.h"
 #include "ui/status.h"
 
+// Last: the calls game code must not make stop compiling here.
+#include "platform/forbidden.h"
+
 const SiegeEffect siegeEffects[5][5] = {
     // own          Tõrv          Kivid         Vesi          Tuli
     {{15, 10, 1}, {5, -4, -1}, {5, -3, -1}, {3, -2, 0}, {1, -1, 0}},  // Pealetung

@@ -21,6 +21,9 @@
 #include "ui/menu.h"
 #include "ui/status.h"
 
+// Last: the calls game code must not make stop compiling here.
+#include "platform/forbidden.h"
+
 namespace {
 
 constexpr int dateX = 580;

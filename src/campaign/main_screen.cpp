@@ -8,6 +8,9 @@
 #include "ui/menu.h"
 #include "ui/status.h"
 
+// Last: the calls game code must not make stop compiling here.
+#include "platform/forbidden.h"
+
 // The adapter's default but for entries 5 and 6; 6, the outline colour,
 // becomes a dark green.
 const uint8_t mapPalette[16] = {0, 1, 2, 3, 4, 60, 16, 7, 56, 57, 58, 59, 60, 61, 62, 63};

@@ -10,6 +10,9 @@
 #include "platform/random.h"
 #include "ui/status.h"
 
+// Last: the calls game code must not make stop compiling here.
+#include "platform/forbidden.h"
+
 namespace {
 
 constexpr uint8_t sakala = 13;

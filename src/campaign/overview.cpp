@@ -9,6 +9,9 @@
 #include "ui/menu.h"
 #include "ui/status.h"
 
+// Last: the calls game code must not make stop compiling here.
+#include "platform/forbidden.h"
+
 namespace {
 
 enum OverviewItem : uint8_t { itemRealm = 1, itemOrder, itemCounty, itemContinue };

@@ -11,6 +11,9 @@
 #include "ui/pointer.h"
 #include "ui/status.h"
 
+// Last: the calls game code must not make stop compiling here.
+#include "platform/forbidden.h"
+
 namespace {
 
 // The last box that holds the point wins: the boxes overlap.

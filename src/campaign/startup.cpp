@@ -16,6 +16,9 @@
 #include "ui/menu.h"
 #include "ui/pointer.h"
 
+// Last: the calls game code must not make stop compiling here.
+#include "platform/forbidden.h"
+
 const char* const requiredFiles[15] = {
     "EGAVGA.BGI", "GOTH.CHR",   "SEISUD.VRK", "ANKUR.PCC",  "LAEV.PCC",
     "VEHKL1.PCC", "VEHKL2.PCC", "VEHKL3.PCC", "VEHKL4.PCC", "VEHKL5.PCC",

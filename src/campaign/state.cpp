@@ -1,5 +1,8 @@
 #include "campaign/state.h"
 
+// Last: the calls game code must not make stop compiling here.
+#include "platform/forbidden.h"
+
 const char* const countyNames[countyCount + 1] = {
     "",          "Saaremaa", "Läänemaa", "Revala",       "Harjumaa",    "Järvamaa", "Virumaa", "Alempois",
     "Nurmekund", "Mõhu",     "Vaiga",    "Joggentagana", "Soopoolitse", "Sakala",   "Ugandi",

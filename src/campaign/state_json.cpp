@@ -2,6 +2,9 @@
 
 #include "ui/draw.h"
 
+// Last: the calls game code must not make stop compiling here.
+#include "platform/forbidden.h"
+
 namespace {
 
 void field(std::string& out, const char* name, long value) {

@@ -7,6 +7,9 @@
 #include "platform/files.h"
 #include "ui/draw.h"
 
+// Last: the calls game code must not make stop compiling here.
+#include "platform/forbidden.h"
+
 namespace {
 
 // The extra fields sit in the reserved bytes of the first county record,

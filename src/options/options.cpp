@@ -14,6 +14,9 @@
 #include "ui/pointer.h"
 #include "ui/status.h"
 
+// Last: the calls game code must not make stop compiling here.
+#include "platform/forbidden.h"
+
 namespace {
 
 enum OptionsItem : uint8_t { itemNewGame = 1, itemSound, itemSave, itemLoad, itemQuit, itemContinue };

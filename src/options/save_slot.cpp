@@ -7,6 +7,9 @@
 #include "platform/cp437.h"
 #include "platform/graphics.h"
 
+// Last: the calls game code must not make stop compiling here.
+#include "platform/forbidden.h"
+
 namespace {
 
 // A field of a record and the member of the game's record it holds: 8 bits

@@ -13,6 +13,9 @@
 #include "ui/menu.h"
 #include "ui/status.h"
 
+// Last: the calls game code must not make stop compiling here.
+#include "platform/forbidden.h"
+
 namespace {
 
 constexpr const char* saveFileName = "SEISUD.VRK";

@@ -25,4 +25,4 @@ std::string programVersion();
 // it as `what`.
 [[nodiscard]] bool folderUsable(const std::string& what, const std::string& dir, std::string& error);
 // Makes the file look-ups use these folders before any backend starts.
-void configurePaths(const PlatformOptions& options);
+void configurePaths(const PlatformOptions& given);

@@ -13,8 +13,8 @@ public:
     // The game thread: the tone becomes `hertz` (0 = silent) at host time
     // `micros`.
     void change(uint64_t micros, unsigned hertz);
-    // The audio thread: the next `count` samples.
-    void render(int16_t* out, int count);
+    // The audio thread: the next `samples` samples.
+    void render(int16_t* out, int samples);
 
     static constexpr int16_t amplitude = 5000;
 

@@ -5,6 +5,9 @@
 #include "platform/speaker.h"
 #include "platform/timer.h"
 
+// Last: the calls game code must not make stop compiling here.
+#include "platform/forbidden.h"
+
 const FontMetric fontMetrics[11] = {
     {0, 0, 0},    {5, 20, 8},   {5, 23, 9},   {7, 25, 10},  {9, 32, 14},   {12, 40, 19},
     {15, 49, 23}, {20, 60, 28}, {24, 73, 34}, {29, 90, 40}, {39, 118, 50},

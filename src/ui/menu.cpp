@@ -11,6 +11,9 @@
 #include "ui/draw.h"
 #include "ui/pointer.h"
 
+// Last: the calls game code must not make stop compiling here.
+#include "platform/forbidden.h"
+
 const MenuLayoutDef menuLayouts[layoutSaveSlots + 1] = {
     {583, 130, CenterText},  // layoutPanel
     {150, 340, CenterText},  // layoutTransfer

@@ -6,6 +6,9 @@
 #include "platform/timer.h"
 #include "ui/draw.h"
 
+// Last: the calls game code must not make stop compiling here.
+#include "platform/forbidden.h"
+
 PictureBuffer windowSave;
 uint16_t windowSaveSize = 0;
 

@@ -13,6 +13,7 @@
 #include "assets/title_intro.h"
 #include "campaign/campaign.h"
 #include "campaign/campaign_fixture.h"
+#include "campaign/state_json.h"
 #include "ui/menu.h"
 
 namespace {
@@ -193,7 +194,7 @@ TEST_P(FleetRefusals, LeaveStateAndMapAsTheyWere) {
     ASSERT_TRUE(runFleet());
     EXPECT_EQ(countText(r.message), 1);
     EXPECT_TRUE(drawnAs(r.message, {.x = 45, .y = 410}));
-    EXPECT_EQ(std::memcmp(&state, &before, sizeof state), 0);
+    EXPECT_EQ(campaignStateJson(state), campaignStateJson(before));
     EXPECT_EQ(firstMapDifference(startScreen), "");
 }
 

@@ -646,7 +646,8 @@ TEST(InstalledSaves, SixNewCampaignsOfJanuary1205WithTheSoundOn) {
         EXPECT_EQ(word(base + 176), 0);
         EXPECT_EQ(word(base + 182), 1205);
         EXPECT_EQ(word(base + 184), 900);
-        const Bytes tail(file.begin() + base + 190, file.begin() + base + 198);
+        const auto slotStart = file.begin() + static_cast<std::ptrdiff_t>(base);
+        const Bytes tail(slotStart + 190, slotStart + 198);
         EXPECT_EQ(tail, (Bytes{13, 1, 1, 0, 0, 3, 0, 1}));
     }
 }

@@ -55,7 +55,7 @@ ProgramRun runChild(std::vector<std::string> args, bool ordinaryUser = false) {
 }
 
 std::string writeScript(const std::string& dir, const std::string& text) {
-    const std::string path = dir + "/script.txt";
+    std::string path = dir + "/script.txt";
     std::ofstream(path, std::ios::trunc) << text;
     return path;
 }

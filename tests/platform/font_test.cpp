@@ -137,7 +137,8 @@ TEST_F(FontTest, JustificationPlacesTheTextAroundThePoint) {
         const int width = strokedTextWidth(text, size);
         Ink ink = drawOnClearScreen(320, 200, text, size, CenterText);
         EXPECT_NEAR((ink.minX + ink.maxX) / 2.0, 320.0, 3.0);
-        EXPECT_NEAR(ink.maxX - ink.minX, width, 2 + width / 20);
+        const int slack = 2 + width / 20;
+        EXPECT_NEAR(ink.maxX - ink.minX, width, slack);
         ink = drawOnClearScreen(320, 200, text, size, RightText);
         EXPECT_LE(ink.maxX, 320);
         EXPECT_GE(ink.maxX, 320 - 2 - width / 40);
@@ -258,14 +259,16 @@ TEST(FontFile, DamagedFilesAreRefusedWithAMessage) {
         edit(b);
         return b;
     };
+    auto cutAt = [&](size_t length) {
+        return std::vector<uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length));
+    };
     const Damage cases[] = {
         {"empty", {}, "short"},
         {"signature only", std::vector<uint8_t>(good.begin(), good.begin() + 8), "short"},
         {"bad signature", edited([](auto& b) { b[0] = 'X'; }), "signature"},
         {"notice past the end", edited([](auto& b) { b[8] = 0xFF, b[9] = 0xFF; }), "notice"},
-        {"cut in the header", std::vector<uint8_t>(good.begin(), good.begin() + at.glyphCount), "header"},
-        {"cut in the glyph table", std::vector<uint8_t>(good.begin(), good.begin() + at.glyphs + 100),
-         "truncated"},
+        {"cut in the header", cutAt(at.glyphCount), "header"},
+        {"cut in the glyph table", cutAt(at.glyphs + 100), "truncated"},
         {"last byte missing", std::vector<uint8_t>(good.begin(), good.end() - 1), "truncated"},
         {"a byte too many", edited([](auto& b) { b.push_back(0); }), "after"},
         {"band upside down", edited([&](auto& b) { b[at.band + 1] = b[at.band]; }), "band"},

@@ -316,8 +316,8 @@ TEST_F(Headless, AShotOrStateThatCannotBeWrittenEndsWithCodeTwo) {
 
 TEST(Random, IsReproducibleAndStaysInRange) {
     seedRandom(42);
-    std::vector<uint32_t> first;
-    for (int i = 0; i < 100; ++i) first.push_back(randomBelow(150));
+    std::vector<uint32_t> first(100);
+    for (uint32_t& draw : first) draw = randomBelow(150);
     seedRandom(42);
     for (int i = 0; i < 100; ++i) EXPECT_EQ(randomBelow(150), first[i]);
     EXPECT_EQ(randomBelow(0), 0u);

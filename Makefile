@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The two commands a player or a developer needs: `make run` and `make test`
 # (./make.sh run and ./make.sh test where make itself is not installed yet).
 BUILD      ?= build

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The README's two commands for a machine that has nothing installed yet, not
 # even make:  ./make.sh run  and  ./make.sh test  (any other make goal or
 # VARIABLE=value is passed on). As root it installs what the goal needs and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmarks run the game's own code on the headless backend, as the tests do.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ten years of "Pass" on the headless backend: how much faster than the
 // player's clock the campaign loop runs. Tones, messages, the income count and
 // the Order's battles from 1208 on all take virtual time, so the ratio is what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of the fills every map repaint is made of.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The campaign screen is drawn once at the start and after every load; the
 // counties are repainted all through play. Both should cost a few ms at most.
 #include <benchmark/benchmark.h>

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the SDL backend costs while the game waits for the player, on a
 # virtual X server: CPU share of one core in a menu, the cost of presenting
 # 60 frames a second, and the time from start to the first frame, for SDL's

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A picture of the SDL window as the X server shows it, to look at by eye:
 # whole-pixel scaling without blur, the letterbox, the mouse cursor drawn
 # over the picture. Runs the idle bench's menu screen on a virtual X server

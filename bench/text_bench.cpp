@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every screen is mostly gothic text; a full page of it should cost well
 // under a frame.
 #include <benchmark/benchmark.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The seam under the platform layer runs one way: backends are reached only
 # from src/platform/, a backend sees neither the graphics nor the input
 # module, and game code keeps out of the layer's inner headers.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The game code reaches the machine only through src/platform/: no SDL, and no
 # clock, random generator, console or file access of its own, so that a seed and
 # a script replay a game exactly. The grep is the first stop; platform/forbidden.h,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # clang-tidy with the checks of .clang-tidy over the project's own sources, a
 # file a process, from the build's compile_commands.json; any finding fails.
 # Usage: check_tidy.sh RUN_CLANG_TIDY CLANG_TIDY BUILD_DIR [JOBS]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Planted machine calls in game code fail the build, and a planted game file
 # that dodges platform/forbidden.h fails tests/check_sources.sh.
 # Usage: forbidden_calls_test.sh CXX

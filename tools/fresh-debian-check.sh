@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The README's two commands on a Debian 12 that has nothing installed: a
 # minimal root made with debootstrap, a clean clone of this checkout's HEAD
 # copied into it, and each command run as root in a fresh root of its own.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the build needs when run as root; otherwise
 # names the missing ones and how to install them.
 set -euo pipefail

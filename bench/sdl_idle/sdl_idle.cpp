@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Idle cost of the SDL backend: a menu-like screen waiting for input, polled
 // as the game's menus poll it, for a fixed time. Prints the CPU share of one
 // core and how long the first frame took. Options as the game's own, plus

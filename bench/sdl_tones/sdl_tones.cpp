@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plays a row of tones through the SDL backend into SDL's disk audio driver
 // and reads the samples back: each tone's length and pitch as heard, against
 // the time the game held it (its delay). Needs a display (xvfb-run).

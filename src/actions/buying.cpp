@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The purchase window "Ost-müük" and the placing of a bought fortress.
 #include "actions/buying.h"
 

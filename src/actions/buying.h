@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The purchase window: men, engines, ships and fortresses for money.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fleet menu: the army goes aboard or ashore where the ships lie, and the
 // ships sail from one sea position to another, every fourth voyage ending the
 // month.

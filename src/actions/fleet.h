@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fleet: embarking, landing and sailing between the sea positions.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The movements menu: march, liberation, raid and the fleet.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The raiding party: walked pixel by pixel over foreign land, it strips the
 // land's dots from the map picture, which is all the loot store there is.
 #include "actions/raid.h"

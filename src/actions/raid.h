@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plundering foreign land with the raiding party.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The troop transfer window: soldiers, catapults and siege towers move one at
 // a time between the county where the army stands and the army.
 #include "actions/transfer.h"

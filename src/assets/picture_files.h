@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's two picture formats.
 //
 // A sprite file (.spr) is two text lines, the height and the width in

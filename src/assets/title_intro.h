@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The title and the intro. The intro also loads every picture the campaign
 // needs later, which stay loaded to the end of the run.
 #pragma once

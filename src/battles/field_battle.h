@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The open-field battle, fought in half-second rounds in a window over the map.
 #pragma once
 

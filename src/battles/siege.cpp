@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The siege: the attackers give one order a round, the defenders answer, and a
 // table of effects for each pair says what the round costs.
 #include "battles/siege.h"

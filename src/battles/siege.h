@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The siege of a fortress, fought in rounds of orders in a window over the map.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The campaign loop: the player's phase with the main menu, then the month's end.
 #pragma once
 

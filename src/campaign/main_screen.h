@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The campaign screen: the map in its frames, the legend, the panel with the
 // treasury and the army, and the colouring of the regions.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Order's move at the end of every month: perhaps an attack, then growth.
 #pragma once
 

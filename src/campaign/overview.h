@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Vaatamine": the reports on the free counties, the Order and one county.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing a county on the map with the arrow keys or the mouse.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "campaign/state.h"
 
 // Last: the calls game code must not make stop compiling here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one record of a campaign and the constant tables of the map.
 #pragma once
 

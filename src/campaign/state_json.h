@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The campaign as one JSON object, for the headless `state` command.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The campaign kept beside the saved-game file at every month's end and when
 // the window closes, so that a crash or a closed window loses at most the
 // month being played. It is one slot of the saved-game layout.

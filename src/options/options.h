@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options menu, the yes/no question and bringing the screen in line with
 // a replaced campaign.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One saved campaign as the file holds it: 198 bytes, and the six of them
 // back to back make the file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seam between the platform layer and the machine it runs on. It runs one
 // way: the layer calls the backend, and the backend answers only through the
 // InputSink it was made with.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line of a modern machine: where things are and how they are shown.
 #pragma once
 

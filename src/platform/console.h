@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text screen before graphics start, and the error stream after.
 #pragma once
 

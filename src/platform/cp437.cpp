@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Game texts are stored in code page 437. The code page has no õ; the game
 // keeps it in 0x93, the place of ô, and the font draws that byte as õ. The
 // capital Õ goes where code page 850 has it, 0xE5, and the font draws it there.

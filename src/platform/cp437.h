@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Game texts are single bytes of code page 437; the letter õ, which the code
 // page lacks, is stored as 0x93. Source files are UTF-8, so texts are written
 // naturally and converted once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mouse cursor as the driver draws it: an arrow, hot spot at its tip.
 // '#' black outline, 'o' white, ' ' transparent.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Data files and the player's saved games. Names are matched without regard
 // to letter case, as on the DOS file system the game was made for.
 #pragma once

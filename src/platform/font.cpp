@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GOTH.CHR reader and the stroked text.
 //
 // Layout (little-endian; coordinates are signed bytes in font units, y down):

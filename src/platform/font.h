@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stroked gothic font read from GOTH.CHR. The graphics layer calls these;
 // game code draws text with outTextXY.
 #pragma once

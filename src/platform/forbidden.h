@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calls game code must not make, turned into compile errors.
 //
 // Game code reaches files, the clock, the random generator, the console and the

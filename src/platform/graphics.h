@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // BGI-style graphics on a 640x480 framebuffer of 16 palette indices.
 // Game code draws only through these calls; the backend shows the result.
 #pragma once

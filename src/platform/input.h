@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC's keyboard buffer and the mouse driver (interrupt 33h, functions 0-3).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The codes the PC's keyboard puts into its buffer for the keys the game acts on.
 #pragma once
 

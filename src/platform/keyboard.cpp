@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The BIOS keyboard buffer: 16 codes in a ring, filled by the backend.
 #include "platform/input.h"
 #include "platform/layer_internal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the platform layer's own files share. Game code never includes this.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mouse driver, interrupt 33h functions 0-3, over the state the backend
 // reports.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options the program runs with. configurePaths is their one writer: the
 // file look-ups need the folders before any backend starts, and starting the
 // platform goes through it too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting and stopping the backend, and the one way it reaches the layer.
 #include "platform/platform.h"
 

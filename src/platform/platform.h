@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting and stopping the stand-in for the PC, and what sits around the game
 // on a modern machine: where files are, screenshots, the end of the program.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // xoshiro128**: small, fast, and the same everywhere for a given seed.
 #include "platform/random.h"
 

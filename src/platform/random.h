@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's one random generator. Seeded once, so a seed replays a game.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC speaker: one tone at a time, each one traced with its length.
 #include "platform/speaker.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/square_wave.h"
 
 SquareWave::SquareWave(int sampleRate, int blockSamples)

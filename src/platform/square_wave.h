@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speaker's square wave as the audio callback renders it. The game turns
 // the tone on and off at host times; each change is placed on the sample
 // timeline so that the time between two changes is kept to the sample, even

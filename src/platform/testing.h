@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What tests reach into beneath the game: input without a script, chosen
 // random draws, file faults, the headless script, and the trace of what the
 // player saw and heard. Only tests include this, and the platform layer's own

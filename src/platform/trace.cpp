@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trace of what the player saw and heard. Kept only when asked for: in a
 // long game it would otherwise grow for nothing.
 #include "platform/testing.h"

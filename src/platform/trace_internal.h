@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recording into the trace, for the layer's own use.
 #pragma once
 

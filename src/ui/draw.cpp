@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing primitives every screen is built from.
 #include "ui/draw.h"
 

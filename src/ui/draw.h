@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing primitives of the toolkit: numbers as text, tones, the screen wipe,
 // the rounded frame, gothic text and the two map markers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The vertical menu: where items stand, how one is drawn, and the loop that
 // moves the yellow highlight with the keys or the mouse.
 #include "ui/menu.h"

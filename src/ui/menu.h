@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The vertical menu of short words: item placement, drawing and selection.
 #pragma once
 

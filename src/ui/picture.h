@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A picture in the GetImage layout (see platform/graphics.h), on the heap.
 #pragma once
 

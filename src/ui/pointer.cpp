@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mouse module over the driver, the wait for a pointer choice on the map
 // and the pause the player may cut short.
 #include "ui/pointer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mouse module, waiting for a pointer choice, and the timed pause.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status line at the foot of the main screen, timed messages and the
 // single pop-up window with the picture it covers.
 #include "ui/status.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status line, timed messages and the one pop-up window.
 #pragma once
 

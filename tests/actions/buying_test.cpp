@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The purchase window and the placing of fortresses.
 #include "actions/buying.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fleet menu: going aboard and ashore, voyages by arrows and by clicks,
 // the month's end at the fourth voyage, and the ship and anchors on the map.
 #include "actions/fleet.h"

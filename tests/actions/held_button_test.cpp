@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A held button beside the soldiers' row of the buying and the transfer
 // windows: one step at the press, and only a held button steps again, 400 ms
 // later and then every 66 ms, whatever a pass of the menu costs.

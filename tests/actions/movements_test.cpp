@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Liikumised": marching, liberating counties, the raid's guards and the
 // monthly count of marches.
 #include "actions/movements.h"

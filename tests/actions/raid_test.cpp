@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The raiding party on the campaign map.
 #include "actions/raid.h"
 

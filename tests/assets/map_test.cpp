@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The generated map, drawn by the campaign screen: every area that is
 // painted is closed and holds only its own seed, every piece of a county's
 // land changes with it, the counties hold their markers and most of their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sprite and picture readers: decoding from byte fixtures, what each
 // sprite kind does to the screen and the markers, damaged files, and the
 // pictures the generator installs.

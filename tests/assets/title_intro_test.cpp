@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The title and the intro on the headless machine: what they show when they
 // are revealed, how long they stay, and the pictures the intro leaves loaded.
 #include "assets/title_intro.h"

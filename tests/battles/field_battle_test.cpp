@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The open-field battle on the headless machine: rounds driven by scripted
 // keys and mouse, fixed fight pictures and turns, the virtual clock.
 #include "battles/field_battle.h"

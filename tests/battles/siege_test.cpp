@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The siege: orders through the two lists, the computer's draws, supplies, the
 // effects of each pair of orders, relief, the end tests and what is written back.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A campaign screen on the headless backend: the map drawn, the counties
 // painted, the army marker and a state of a new game.
 #pragma once

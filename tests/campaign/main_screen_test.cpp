@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The campaign screen on the generated map: what mainScreen builds, that
 // paintCounty recolours exactly its own region, and the panel figures.
 #include "campaign/main_screen.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Order's move at the month's end: when it attacks, whom, what the fall
 // or the defence of a county means for the army, and how the Order grows.
 #include "campaign/order_turn.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Vaatamine": the three reports and leaving them.
 #include "campaign/overview.h"
 

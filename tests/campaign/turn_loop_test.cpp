@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The month: the date, the income, the main menu's "Pass" and the month's end.
 #include <cstdio>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The autosave through the real program: written at each month's end and when
 // the window closes, taken up again by --continue, and never in the way of
 // play when it cannot be written or read.

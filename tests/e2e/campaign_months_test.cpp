@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program, headless: title, intro, three months passed, every report
 // of "Vaatamine" opened, and the window closed at the end of the script.
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first year played through the real program as a player would: men
 // taken from Sakala and bought, two marches, a raid into the Order's land,
 // the fleet fetching the army to a foreign shore, a raid there, and home.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Golden replays: a script and a seed, run through the whole program, must
 // leave the campaign exactly as it was when a person checked it. After a
 // deliberate change of the rules, run with SIRVETU_UPDATE_GOLDEN=1 to write

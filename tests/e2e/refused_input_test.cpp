@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a script and a command line from outside may not do: each is refused
 // with a message and exit code 2, never an abort or a file written elsewhere.
 #include <grp.h>

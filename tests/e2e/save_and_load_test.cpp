@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A campaign saved into slot 3, a new game, slot 3 loaded back, and the game
 // left with "Väljumine", all through the real program.
 #include <png.h>

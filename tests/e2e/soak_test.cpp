@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Thousands of months of random play: every menu, action, battle and
 // withdrawal gets random keys and clicks, and the campaign must stay whole.
 #include <algorithm>

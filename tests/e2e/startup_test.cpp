@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program as a player starts it: the data-file check, damaged driver and
 // font files, the command line.
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two real games on one save folder, each saving its own slot month after
 // month, one of them killed at a random moment: the file must stay whole and
 // every slot must hold a save that its game made and did not report as failed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a picture file: decoded, and a picture that is accepted must
 // hold exactly what its header says, so PutImage and GetImage stay inside it.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a saved-game file: every slot gets a label and is decoded; a
 // slot that is accepted must leave a campaign that play could have made, and
 // must write back to the very bytes it came from, but for what a load puts right.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a headless script, played to a game that reads every key and
 // looks at the mouse. A script is refused with the number of one of its lines,
 // or it plays out with an exit code of the script's own, the pointer on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a sprite file: decoded, checked against every kind and placed
 // at the screen's corners, where drawing and capturing are clipped.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options menu: the yes/no question, the sound switch, a new campaign on
 // the screen of an old one, leaving the game, and coming back to the month.
 #include "options/options.h"

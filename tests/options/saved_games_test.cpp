@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Salvestamine" and "Lugemine": the six-slot file, what a slot holds byte by
 // byte, and that no damaged file or failed write costs the player anything.
 #include "options/saved_games.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gothic font: where each size puts its letters, how wide they run, the
 // Estonian letters, and what a damaged GOTH.CHR does.
 #include "platform/font.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing calls the screens rely on: fills that respect outlines, patterns
 // tied to the screen, images that restore what they saved.
 #include <deque>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless machine: scripted input handed over as the game asks for it,
 // a virtual clock, the key buffer and the mouse driver's rules.
 #include <png.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speaker's wave as the sound device gets it: every tone, however short,
 // lasts its length to the sample, and the gaps between tones are kept.
 #include "platform/square_wave.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The SDL build as a player meets it, on a virtual X server with and without a
 # window manager: what the screen shows (read back from the X server's root
 # window and compared with the headless build's picture of the same moment),

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A real click beside "Sõdur" in the buying window of the SDL build, on a
 # virtual X server: a click of about 100 ms buys one soldier, and a button
 # held for 2 s about 25 (one at once, then after 0.4 s about 15 a second).

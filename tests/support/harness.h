@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared set-up for the suites: the real game code on the headless backend,
 // with the generated data files, a fixed seed and scripted input.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a fill of the campaign map reaches: 4-connected from the seeds, up
 // to the outline colour, as paintCounty floods.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/input.h"
 #include "platform/testing.h"
 #include "toolkit_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the toolkit at work, for a person to look at. Not part of the
 // ordinary run: --gtest_also_run_disabled_tests, shots into $UI_SHOTS_DIR.
 #include <cstdlib>

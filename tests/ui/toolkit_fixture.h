@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A headless screen with the mouse driver answering and the sound on, as the
 // program has them once it has started.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // EGAVGA.BGI: the program's own description of the display, read by initGraph:
 // the 64 colours of the EGA colour table and the palette installed at start.
 #include <string>

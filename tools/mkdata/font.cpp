@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GOTH.CHR: the stroked gothic font, converted from the Hershey "gothiceng"
 // (English textura) font in James Hurt's .jhf format.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // EESTI1.SPR and EESTI2.SPR: the map picture, upper 250 rows and lower 110.
 #include "map.h"
 

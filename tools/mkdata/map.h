@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The campaign map: geography from art/geo, county borders and the places the
 // tables need from art/counties.txt, drawn as outline art in colour 6.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing the map. Every pixel first gets the area it belongs to (sea, a lake,
 // a county, the Order's land, Russia); the outline is then put wherever two
 // 4-neighbours belong to different areas, so every area is closed by a

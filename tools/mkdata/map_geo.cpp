@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the geography and the map's own art file, and the warp between them.
 #include <cmath>
 #include <cstdlib>

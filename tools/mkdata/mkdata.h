@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The generator of the fifteen data files. Each writer reads its sources and
 // writes its files into the output folder; the same sources give the same bytes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The small pictures: the three map markers as sprites, the ship, the anchor
 // and the five fight pictures as GetImage buffers.
 //

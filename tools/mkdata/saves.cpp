@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SEISUD.VRK as installed: six slots, each a new campaign of January 1205
 // with the sound on, so that any slot loads into a playable game. The slots
 // are written by the game's own slot code.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's choice: the scripted backend when asked for, else the real machine.
 #include "platform/backend.h"
 #include "platform/platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // For the tests: the scripted backend alone, so that no test needs a display
 // or links SDL.
 #include "platform/backend.h"

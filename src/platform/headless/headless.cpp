@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test backend: a virtual clock and scripted input.
 #include <charconv>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real machine: an SDL2 window showing the 640x480 framebuffer scaled by
 // whole pixels, the host's keyboard and mouse, the speaker as a square wave.
 #include <SDL.h>

@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 60
 # One list per purpose. make.sh reads the first two as well. The tests of the
 # SDL build read the screen of a virtual X server.
 RUN_PACKAGES   = cmake make g++ pkg-config libsdl2-dev libpng-dev hershey-fonts-data
-TEST_PACKAGES  = libgtest-dev libbenchmark-dev clang-format git xvfb xauth xdotool openbox x11-utils imagemagick
+TEST_PACKAGES  = libgtest-dev libbenchmark-dev clang-format git xvfb xauth xdotool openbox x11-utils imagemagick desktop-file-utils appstream mandoc man-db
 BENCH_PACKAGES = xvfb xauth xdotool openbox
 FUZZ_PACKAGES  = clang libclang-rt-dev
 

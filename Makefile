@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 60
 # One list per purpose. make.sh reads the first two as well. The tests of the
 # SDL build read the screen of a virtual X server.
 RUN_PACKAGES   = cmake make g++ pkg-config libsdl2-dev libpng-dev hershey-fonts-data
-TEST_PACKAGES  = libgtest-dev libbenchmark-dev clang-format git xvfb xauth xdotool openbox x11-utils imagemagick clang-tidy
+TEST_PACKAGES  = libgtest-dev libbenchmark-dev clang-format git xvfb xauth xdotool openbox x11-utils imagemagick clang-tidy desktop-file-utils appstream mandoc man-db
 BENCH_PACKAGES = xvfb xauth xdotool openbox
 FUZZ_PACKAGES  = clang libclang-rt-dev
 

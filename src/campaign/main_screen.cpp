@@ -12,13 +12,6 @@
 // Last: the calls game code must not make stop compiling here.
 #include "platform/forbidden.h"
 
-// The adapter's default but for entries 5 and 6; 6, the outline colour,
-// becomes a dark green.
-const uint8_t mapPalette[16] = {0, 1, 2, 3, 4, 60, 16, 7, 56, 57, 58, 59, 60, 61, 62, 63};
-
-const uint8_t orderPattern[8] = {0xC1, 0xDD, 0x08, 0x49, 0x7F, 0x49, 0x08, 0xDD};
-const uint8_t waterPattern[8] = {0x70, 0x88, 0x07, 0x00, 0x70, 0x88, 0x07, 0x00};
-
 namespace {
 
 constexpr Point orderLandSeeds[2] = {{30, 370}, {230, 370}};  // regions 15, 16

@@ -18,9 +18,11 @@ constexpr int regionCount = 17;
 
 enum PaintStyle : uint8_t { paintFree = 0, paintOrder = 1, paintHighlight = 2 };
 
-extern const uint8_t mapPalette[16];  // entries 1..15, EGA colour numbers
-extern const uint8_t orderPattern[8];
-extern const uint8_t waterPattern[8];
+// The adapter's default but for entries 5 and 6; 6, the outline colour,
+// becomes a dark green. Entries 1..15, EGA colour numbers.
+inline constexpr uint8_t mapPalette[16] = {0, 1, 2, 3, 4, 60, 16, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+inline constexpr uint8_t orderPattern[8] = {0xC1, 0xDD, 0x08, 0x49, 0x7F, 0x49, 0x08, 0xDD};
+inline constexpr uint8_t waterPattern[8] = {0x70, 0x88, 0x07, 0x00, 0x70, 0x88, 0x07, 0x00};
 
 // Every outline of the map, the legend and the frames is drawn in this colour,
 // and every fill of the map stops at it.

@@ -11,6 +11,7 @@
 #   sdl_test.sh PROGRAM no-display unset|dead|asked
 #   sdl_test.sh PROGRAM sound on|muted
 #   sdl_test.sh PROGRAM screenshot written|refused
+#   sdl_test.sh PROGRAM icon ICON.png
 #
 # Exits 77 (skipped) when a tool it needs is missing: Xvfb, xdotool, xprop,
 # xwininfo and ImageMagick, and openbox for the cases under a window manager.
@@ -329,6 +330,31 @@ case $kind in
             expect_file "$work/err" ""
         fi
         expect_file "$work/out" ""
+        ;;
+    icon)
+        # The window carries the desktop icon, pixel for pixel, in full
+        # screen too: the window switcher shows it there.
+        start_x 640x480
+        # The icon property: its width and height, then ARGB a pixel.
+        want=$({
+            identify -format '%w\n%h\n' "$1"
+            convert "$1" -depth 8 rgba:- | od -An -v -tu1 | awk '{
+                for (i = 1; i <= NF; i++) {
+                    v[n % 4] = $i
+                    if (++n % 4 == 0) printf "%.0f\n", v[3] * 16777216 + v[0] * 65536 + v[1] * 256 + v[2]
+                }
+            }'
+        })
+        [ "$(head -n 1 <<< "$want")" = 64 ] || fail "$1 is not the 64 px icon"
+        for mode in --window ""; do
+            start_game --mute $mode
+            id=$(window_id)
+            shown=$(xprop -id "$id" -notype -f _NET_WM_ICON 32c '=$0+\n' _NET_WM_ICON |
+                sed -n 's/^_NET_WM_ICON=//p' | tr ',' '\n' | tr -d ' ')
+            [ "$shown" = "$want" ] || fail "the ${mode:-full-screen} window's icon is not $1: $(head -c 80 <<< "$shown")"
+            stop_game
+        done
+        expect_file "$work/err" ""
         ;;
     screenshot)
         # F12 names the picture it wrote, or says why it could not.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 
 #include "mkdata.h"
 
@@ -38,16 +39,27 @@ int main(int argc, char** argv) {
             args.outDir = argv[i + 1];
         else if (std::strcmp(argv[i], "--county-land") == 0)
             args.countyLandFile = argv[i + 1];
+        else if (std::strcmp(argv[i], "--icons") == 0)
+            args.iconDir = argv[i + 1];
+        else if (std::strcmp(argv[i], "--window-icon") == 0)
+            args.windowIconFile = argv[i + 1];
     }
-    if (args.artDir.empty() || args.hersheyDir.empty() || args.outDir.empty()) {
-        std::fprintf(stderr, "usage: mkdata --art DIR --hershey DIR --out DIR [--county-land FILE]\n");
+    // The icons are a run of their own: the SDL backend is compiled from one of
+    // them, and it should not wait for the map.
+    const bool icons = !args.artDir.empty() && !args.iconDir.empty();
+    if (!icons && (args.artDir.empty() || args.hersheyDir.empty() || args.outDir.empty())) {
+        std::fprintf(stderr,
+                     "usage: mkdata --art DIR --hershey DIR --out DIR [--county-land FILE]\n"
+                     "       mkdata --art DIR --icons DIR [--window-icon FILE]\n");
         return 2;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(args.outDir, ec);
     using Writer = bool (*)(const MkdataArgs&, std::string&);
-    const Writer writers[] = {writeDisplayDriver, writeFont, writeMap, writePictures, writeSaves};
-    for (Writer writer : writers) {
+    const Writer dataWriters[] = {writeDisplayDriver, writeFont, writeMap, writePictures, writeSaves};
+    const Writer iconWriters[] = {writeIcons};
+    std::error_code ec;
+    if (!icons) std::filesystem::create_directories(args.outDir, ec);
+    for (Writer writer :
+         icons ? std::span<const Writer>(iconWriters) : std::span<const Writer>(dataWriters)) {
         std::string error;
         if (!writer(args, error)) {
             std::fprintf(stderr, "mkdata: %s\n", error.c_str());

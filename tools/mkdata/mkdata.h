@@ -12,6 +12,8 @@ struct MkdataArgs {
     std::string hersheyDir;
     std::string outDir;
     std::string countyLandFile;  // for the tests: the county of every map pixel
+    std::string iconDir;         // the hicolor theme folder's parent
+    std::string windowIconFile;  // a C++ source with the window icon's pixels
 };
 
 // Each returns false with a message when a source is missing or malformed.
@@ -20,6 +22,13 @@ bool writeFont(const MkdataArgs& args, std::string& error);           // GOTH.CH
 bool writeMap(const MkdataArgs& args, std::string& error);            // EESTI1.SPR, EESTI2.SPR
 bool writePictures(const MkdataArgs& args, std::string& error);       // MEHED, LINNUS, RMEHED, *.PCC
 bool writeSaves(const MkdataArgs& args, std::string& error);          // SEISUD.VRK
+// Not data files: the desktop's icons and the window's, from the fortress marker.
+bool writeIcons(const MkdataArgs& args, std::string& error);
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+Rgb egaColour(int colour);  // an EGA colour number 0..63 as the display shows it
 
 bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
 bool readText(const std::string& path, std::string& text, std::string& error);

@@ -23,6 +23,7 @@
 #include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
+#include "platform/sdl/window_icon.h"
 #include "platform/square_wave.h"
 
 namespace {
@@ -270,6 +271,16 @@ SdlBackend::~SdlBackend() {
     SDL_Quit();
 }
 
+// The desktop icon at 64 px, for the task bar and the window switcher.
+void setWindowIcon(SDL_Window* window) {
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(windowIconPixels), windowIconSize,
+                                           windowIconSize, 32, windowIconSize * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!icon) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
 bool SdlBackend::start(const PlatformOptions& options, std::string& error) {
     saveDir = options.saveDir;
     // Blurred pixels are never wanted, whatever the environment asks for.
@@ -317,6 +328,7 @@ bool SdlBackend::start(const PlatformOptions& options, std::string& error) {
         return false;
     }
     SDL_SetWindowMinimumSize(window, screenWidth / 2, screenHeight / 2);
+    setWindowIcon(window);
     if (!createRenderer(error) || !createTextures(error)) return false;
     SDL_ShowCursor(SDL_DISABLE);
     if (!options.mute) audioOpener = std::thread([this] { openAudio(); });

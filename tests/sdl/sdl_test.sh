@@ -350,11 +350,19 @@ case $kind in
             stop_game
             expect_file "$work/err" ""
         else
-            wait_for_line "$work/err"
+            # Start-up has already said that the saved-game file could not be
+            # made there; F12 adds its own line.
+            for _ in $(seq 300); do
+                [ "$(wc -l < "$work/err")" -ge 2 ] && break
+                sleep 0.1
+            done
             stop_game
-            grep -qE "^sirvetu: screenshot not written to $save/sirvetu-[0-9-]+\.png: Not a directory\$" \
-                "$work/err" || fail "no line saying the screenshot failed"
-            [ "$(wc -l < "$work/err")" -eq 1 ] || fail "more than one line on stderr"
+            head -n 1 "$work/err" | grep -qE "^sirvetu: $save/SEISUD.VRK: .*: Not a directory\$" ||
+                fail "no line saying the saved-game file could not be made"
+            tail -n +2 "$work/err" |
+                grep -qxE "sirvetu: screenshot not written to $save/sirvetu-[0-9-]+\.png: Not a directory" ||
+                fail "no line saying the screenshot failed"
+            [ "$(wc -l < "$work/err")" -eq 2 ] || fail "more lines on stderr than the two refusals"
             expect_file "$work/out" ""
         fi
         ;;

@@ -20,6 +20,10 @@ public:
     // its events, presents a changed screen when due, and lets a little time
     // pass so that busy waits end and cost no CPU.
     virtual void poll(PollKind kind, bool keyBufferEmpty) = 0;
+    // The game, busy-waiting on the clock, says that no reading before this
+    // many hundredths after its last one can end the wait; only input can.
+    // A backend on the host's clock may sleep until then.
+    virtual void clockQuietFor(unsigned /*hundredths*/) {}
     virtual void toneOn(unsigned hertz) = 0;
     virtual void toneOff() = 0;
     // The screen must be shown now (graphics closing, end of program).

@@ -206,6 +206,10 @@ TimeOfDay getTime() {
     return time;
 }
 
+void clockQuietFor(unsigned hundredths) {
+    if (backend) backend->clockQuietFor(hundredths);
+}
+
 void delay(unsigned milliseconds) {
     if (backend) backend->sleep(milliseconds);
 }

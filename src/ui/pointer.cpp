@@ -89,7 +89,9 @@ void waitSeconds(uint16_t seconds) {
     bool left = false;
     bool right = false;
     do {
-        const uint8_t second = getTime().second;
+        const TimeOfDay now = getTime();
+        const uint8_t second = now.second;
+        clockQuietFor(100u - now.hundredths);
         if (second != shownSecond) {
             shownSecond = second;
             ++elapsed;

@@ -51,6 +51,8 @@ TEST(IdleWait, APollSleepsOnlyUntilSomethingItReturnsCanChange) {
     roundFrame.frameDue = at + 16000;
     IdleWait roundOver = afterClockRead(PollKind::keyboard, 2000, 1234);
     roundOver.clockQuietUntil = at - 100;
+    IdleWait longRoundOver = afterClockRead(PollKind::keyboard, 490000, 1185);
+    longRoundOver.clockQuietUntil = at - 3400;
 
     const Case cases[] = {
         {"keys in the buffer", keysWaiting, at},
@@ -72,6 +74,7 @@ TEST(IdleWait, APollSleepsOnlyUntilSomethingItReturnsCanChange) {
         {"a battle round the game says ends later", round, at + 400000},
         {"a frame due inside the round", roundFrame, at + 16000},
         {"a round whose end has come", roundOver, nextHundredth},
+        {"the end of a round the game slept through", longRoundOver, at},
     };
     for (const Case& c : cases) EXPECT_EQ(idleWakeAt(c.wait), c.wake) << c.what;
 }

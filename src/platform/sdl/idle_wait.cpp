@@ -13,8 +13,10 @@ uint64_t idleWakeAt(const IdleWait& wait) {
     auto before = [&wake, now](uint64_t moment) {
         if (moment != 0) wake = std::min(wake, std::max(moment, now));
     };
-    const bool onClock =
-        wait.kind == PollKind::clock || (wait.clockRead && now - wait.clockReadAt < clockInterestMicros);
+    // A word that has run out still tells of a loop on the clock, however
+    // long ago the clock was read.
+    const bool onClock = wait.kind == PollKind::clock || wait.clockQuietUntil != 0 ||
+                         (wait.clockRead && now - wait.clockReadAt < clockInterestMicros);
     if (!hinted && onClock) {
         // A loop on the clock: a hundredth it has not seen yet is news now,
         // the next one comes at its boundary.

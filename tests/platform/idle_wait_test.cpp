@@ -45,6 +45,10 @@ TEST(IdleWait, APollSleepsOnlyUntilSomethingItReturnsCanChange) {
     settling.settleUntil = at + 30000;
     IdleWait held = quiet(PollKind::mouse);
     held.buttonHeld = true;
+    IdleWait once = afterClockRead(PollKind::clock, 300, 1234);
+    once.clockReadsInARow = 1;
+    IdleWait spinning = afterClockRead(PollKind::clock, 300, 1234);
+    spinning.clockReadsInARow = 2;
     IdleWait round = afterClockRead(PollKind::mouse, 1000, 1234);
     round.clockQuietUntil = at + 400000;
     IdleWait roundFrame = round;
@@ -63,8 +67,8 @@ TEST(IdleWait, APollSleepsOnlyUntilSomethingItReturnsCanChange) {
         {"a window waiting for its borders", settling, at + 30000},
         {"a held button, timed by the game", held, nextHundredth},
         {"the first read of the clock", quiet(PollKind::clock), at},
-        {"the clock read again in the same hundredth", afterClockRead(PollKind::clock, 2000, 1234),
-         nextHundredth},
+        {"the clock read again in the same hundredth, maybe as a start", once, at},
+        {"the clock read a third time in the same hundredth", spinning, nextHundredth},
         {"a new hundredth the game has not seen", afterClockRead(PollKind::clock, 5000, 1233), at},
         {"the keyboard of a loop on the clock", afterClockRead(PollKind::keyboard, 2000, 1234),
          nextHundredth},

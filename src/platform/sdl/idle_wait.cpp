@@ -21,6 +21,7 @@ uint64_t idleWakeAt(const IdleWait& wait) {
         // A loop on the clock: a hundredth it has not seen yet is news now,
         // the next one comes at its boundary.
         if (!wait.clockRead || tick != wait.clockSeenTick) return now;
+        if (wait.kind == PollKind::clock && wait.clockReadsInARow < 2) return now;
         before(nextTick);
     }
     if (wait.buttonHeld) before(nextTick);

@@ -33,9 +33,13 @@ struct IdleWait {
     uint64_t clockReadAt = 0;      // when it last did
     uint64_t clockSeenTick = 0;    // the hundredth it then saw (time / clockTickMicros)
     uint64_t clockQuietUntil = 0;  // the game's own word: no clock moment matters before this; 0 none
-    bool buttonHeld = false;       // a held button is timed by the game's own clock
-    uint64_t frameDue = 0;         // a changed frame waits to be presented until then; 0 none
-    uint64_t settleUntil = 0;      // the window waits for its borders until then; 0 none
+    // Clock reads in a row, with no other poll between, that found this same
+    // hundredth. The game may take the first as the start of a wait, and
+    // holding it back would lengthen the wait; from the third on it spins.
+    unsigned clockReadsInARow = 0;
+    bool buttonHeld = false;   // a held button is timed by the game's own clock
+    uint64_t frameDue = 0;     // a changed frame waits to be presented until then; 0 none
+    uint64_t settleUntil = 0;  // the window waits for its borders until then; 0 none
 };
 
 // The moment the poll should return by (now when it should not sleep).

@@ -263,6 +263,7 @@ private:
     uint64_t clockReadAt = 0;
     uint64_t clockSeenTick = 0;
     uint64_t clockQuietUntil = 0;
+    unsigned clockReadsInARow = 0;
     // The kinds of poll (bits by PollKind) the game has made since the last
     // input; the first of each kind after input does not sleep.
     unsigned pollsSinceInput = ~0u;
@@ -531,6 +532,7 @@ void SdlBackend::poll(PollKind kind, bool keyBufferEmpty) {
     wait.clockReadAt = clockReadAt;
     wait.clockSeenTick = clockSeenTick;
     wait.clockQuietUntil = clockQuietUntil;
+    wait.clockReadsInARow = clockReadsInARow;
     wait.reacting = (pollsSinceInput & kindBit) == 0;
     wait.buttonHeld = buttons != 0;
     wait.frameDue = frameDue();
@@ -541,11 +543,15 @@ void SdlBackend::poll(PollKind kind, bool keyBufferEmpty) {
     if (wait.inputWaiting) pollsSinceInput = 0;
     if (wake > wait.now && waitForEvents(wake)) input = true;
     if (!input && !wait.inputWaiting) pollsSinceInput |= kindBit;
-    if (kind == PollKind::clock) {
-        clockRead = true;
-        clockReadAt = now();
-        clockSeenTick = clockReadAt / clockTickMicros;
+    if (kind != PollKind::clock) {
+        clockReadsInARow = 0;
+        return;
     }
+    clockReadAt = now();
+    const uint64_t tick = clockReadAt / clockTickMicros;
+    clockReadsInARow = clockRead && tick == clockSeenTick ? clockReadsInARow + 1 : 1;
+    clockRead = true;
+    clockSeenTick = tick;
 }
 
 void SdlBackend::clockQuietFor(unsigned hundredths) {

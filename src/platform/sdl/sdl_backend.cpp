@@ -840,7 +840,6 @@ bool SdlBackend::presentIfDue(bool force) {
     if (!changed()) return false;
     present();
     lastPresent = t;
-    if (!presentedOnce) stampFirstFrame();
     presentedOnce = true;
     return true;
 }
@@ -887,6 +886,7 @@ void SdlBackend::present() {
         SDL_RenderCopy(renderer, cursor, nullptr, &at);
     }
     SDL_RenderPresent(renderer);
+    if (!presentedOnce) stampFirstFrame();
     exposed = false;
 }
 

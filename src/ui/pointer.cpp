@@ -90,12 +90,12 @@ void waitSeconds(uint16_t seconds) {
     bool right = false;
     do {
         const TimeOfDay now = getTime();
-        const uint8_t second = now.second;
-        clockQuietFor(100u - now.hundredths);
-        if (second != shownSecond) {
-            shownSecond = second;
+        if (now.second != shownSecond) {
+            shownSecond = now.second;
             ++elapsed;
         }
+        // Until the next second only input can end the wait.
+        if (elapsed < seconds) clockQuietFor(100u - now.hundredths);
         if (keyPressed()) lastKey = readKey();
         uint16_t x = 0;
         uint16_t y = 0;

@@ -64,12 +64,18 @@ public:
 
     uint64_t now() override { return micros_; }
     void sleep(unsigned milliseconds) override { micros_ += uint64_t{milliseconds} * 1000; }
+    // Only kept for the tests: the virtual clock has no use for it.
+    void clockQuietFor(unsigned hundredths) override { clockHint_ = (clockSeenTick_ + hundredths) * 10000; }
+    uint64_t clockHint() const { return clockHint_; }
     void toneOn(unsigned) override {}
     void toneOff() override {}
 
     void poll(PollKind kind, bool keyBufferEmpty) override {
         micros_ += 1000;
-        if (kind == PollKind::clock) return;
+        if (kind == PollKind::clock) {
+            clockSeenTick_ = micros_ / 10000;
+            return;
+        }
         if (!keyBufferEmpty) {
             emptyPolls_ = 0;
             return;
@@ -362,6 +368,8 @@ private:
     std::deque<ScriptEvent> events_;
     bool delivered_ = false;
     uint64_t micros_ = 0;
+    uint64_t clockSeenTick_ = 0;
+    uint64_t clockHint_ = 0;
     int emptyPolls_ = 0;
     uint64_t waitUntil_ = 0;
     int f12Shots_ = 0;
@@ -403,4 +411,8 @@ void headlessSetRefill(std::function<std::string()> refill) {
 
 bool headlessRunning() {
     return running != nullptr;
+}
+
+uint64_t headlessClockHint() {
+    return running ? running->clockHint() : 0;
 }

@@ -1,6 +1,7 @@
 // The test backend: a virtual clock and scripted input.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -11,6 +12,9 @@ bool headlessQueueScript(const std::string& text, const std::string& name, std::
 int headlessUnfinishedLine();
 const std::string& headlessScriptName();
 bool headlessRunning();
+// The moment, in virtual microseconds, at which the game last said its wait
+// on the clock could next end (clockQuietFor); 0 before it has said so.
+uint64_t headlessClockHint();
 // Soak tests: when the script runs out, ask `refill` for more lines; an empty
 // answer ends the run as usual.
 void headlessSetRefill(std::function<std::string()> refill);

@@ -72,6 +72,7 @@ uint32_t hundredthsSince(uint32_t start) {
 
 void waitRound(CampaignState& state, BattleFront& front) {
     const uint32_t start = hundredthsOfDay(getTime());
+    uint32_t passed = 0;
     do {
         uint16_t x = 0;
         uint16_t y = 0;
@@ -92,7 +93,9 @@ void waitRound(CampaignState& state, BattleFront& front) {
             applyDirectionRule(front);
             if (y >= 290) state.battleResult = 1;
         }
-    } while (hundredthsSince(start) < roundHundredths);
+        passed = hundredthsSince(start);
+        if (passed < roundHundredths) clockQuietFor(roundHundredths - passed);
+    } while (passed < roundHundredths);
 }
 
 // A side pays a loss in full or not at all.

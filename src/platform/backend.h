@@ -72,6 +72,10 @@ public:
     virtual void sleep(unsigned milliseconds) = 0;
     // keyBufferEmpty: nothing waits in the PC's key buffer.
     virtual void poll(PollKind kind, bool keyBufferEmpty) = 0;
+    // The game, busy-waiting on the clock, says that no reading before this
+    // many hundredths after its last one can end the wait; only input can.
+    // A backend on the host's clock may sleep until then.
+    virtual void clockQuietFor(unsigned /*hundredths*/) {}
     virtual void toneOn(unsigned hertz) = 0;
     virtual void toneOff() = 0;
     virtual void show(const Screen& screen) = 0;

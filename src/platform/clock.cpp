@@ -40,6 +40,10 @@ TimeOfDay getTime() {
     return time;
 }
 
+void clockQuietFor(unsigned hundredths) {
+    if (Backend* backend = runningBackend()) backend->clockQuietFor(hundredths);
+}
+
 void delay(unsigned milliseconds) {
     if (Backend* backend = backendShowingScreen()) backend->sleep(milliseconds);
 }

@@ -47,6 +47,9 @@ int headlessUnfinishedLine();
 // Soak tests: when the script runs out, ask `refill` for more lines; an empty
 // answer ends the run as usual.
 void headlessSetRefill(std::function<std::string()> refill);
+// The moment, in virtual microseconds, at which the game last said its wait
+// on the clock could next end (clockQuietFor); 0 before it has said so.
+uint64_t headlessClockHint();
 
 // The trace: every text drawn and every tone, kept from keepTrace(true) until
 // the platform stops. A run that never asks keeps nothing.

@@ -12,6 +12,11 @@ struct TimeOfDay {
 };
 
 TimeOfDay getTime();
+// A busy wait on the clock says that nothing it waits for comes before this
+// many hundredths after the time it last read, unless a key or the mouse
+// ends it; the real machine then sleeps instead of polling. A hint only: the
+// clock reads the same with it or without.
+void clockQuietFor(unsigned hundredths);
 void delay(unsigned milliseconds);
 // Milliseconds since the platform started (virtual on the headless backend).
 uint64_t elapsedMilliseconds();

@@ -96,11 +96,13 @@ void waitSeconds(uint16_t seconds) {
     bool left = false;
     bool right = false;
     do {
-        const uint8_t second = getTime().second;
-        if (second != shownSecond) {
-            shownSecond = second;
+        const TimeOfDay now = getTime();
+        if (now.second != shownSecond) {
+            shownSecond = now.second;
             ++elapsed;
         }
+        // Until the next second only input can end the wait.
+        if (elapsed < seconds) clockQuietFor(100u - now.hundredths);
         if (keyPressed()) lastKey = readKey();
         uint16_t x = 0;
         uint16_t y = 0;

@@ -12,6 +12,7 @@
 #include "campaign/campaign_fixture.h"
 #include "platform/input.h"
 #include "platform/random.h"
+#include "platform/testing.h"
 #include "platform/timer.h"
 
 namespace {
@@ -357,6 +358,11 @@ TEST_P(FieldBattleClock, RoundLastsHalfASecondOfTheTimeOfDay) {
     delay(static_cast<unsigned>(start - 1 - now));
     BattleFront front{60, -1, 1, 100, 100};
     ASSERT_TRUE(round(front));
+    // The real machine sleeps until the moment the round names: never past
+    // its end, and no more than a hundredth short of it.
+    const uint64_t named = headlessClockHint() / 1000;
+    EXPECT_LE(named, elapsedMilliseconds());
+    EXPECT_GE(named + 10, elapsedMilliseconds());
     const TimeOfDay end = getTime();
     EXPECT_EQ(end.hundredths, c.endHundredths);
     EXPECT_EQ(end.second, (start / 1000 + c.nextSecond) % 60);

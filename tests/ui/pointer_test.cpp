@@ -137,6 +137,19 @@ TEST_F(PointerTest, WaitRunsOutAfterItsSecondsLessAtMostOne) {
     }
 }
 
+// The real machine sleeps until the moment the wait names: never past the
+// end of the wait, and no more than a hundredth short of it.
+TEST_F(PointerTest, TheWaitNamesTheSecondItEndsOn) {
+    for (int seconds : {1, 3}) {
+        restart("wait 40000\n");
+        waitSeconds(static_cast<uint16_t>(seconds));
+        const uint64_t end = virtualMs();
+        const uint64_t named = headlessClockHint() / 1000;
+        EXPECT_LE(named, end) << seconds;
+        EXPECT_GE(named + 10, end) << seconds;
+    }
+}
+
 TEST_F(PointerTest, SpaceOrAButtonCutsTheWaitShort) {
     const struct {
         const char* script;

@@ -69,6 +69,9 @@ public:
 
     uint64_t now() override { return micros_; }
     void sleep(unsigned milliseconds) override { micros_ += uint64_t{milliseconds} * 1000; }
+    // Only kept for the tests: the virtual clock has no use for it.
+    void clockQuietFor(unsigned hundredths) override { clockHint_ = (clockSeenTick_ + hundredths) * 10000; }
+    uint64_t clockHint() const { return clockHint_; }
     void toneOn(unsigned) override {}
     void toneOff() override {}
     void show(const Screen& screen) override { screen_ = screen; }
@@ -82,7 +85,10 @@ public:
 
     void poll(PollKind kind, bool keyBufferEmpty) override {
         micros_ += 1000;
-        if (kind == PollKind::clock) return;
+        if (kind == PollKind::clock) {
+            clockSeenTick_ = micros_ / 10000;
+            return;
+        }
         if (!keyBufferEmpty) {
             emptyPolls_ = 0;
             return;
@@ -381,6 +387,8 @@ private:
     std::deque<ScriptEvent> events_;
     bool delivered_ = false;
     uint64_t micros_ = 0;
+    uint64_t clockSeenTick_ = 0;
+    uint64_t clockHint_ = 0;
     int emptyPolls_ = 0;
     uint64_t waitUntil_ = 0;
     int f12Shots_ = 0;
@@ -414,4 +422,8 @@ int headlessUnfinishedLine() {
 
 void headlessSetRefill(std::function<std::string()> refill) {
     if (running) running->setRefill(std::move(refill));
+}
+
+uint64_t headlessClockHint() {
+    return running ? running->clockHint() : 0;
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -20,6 +21,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/cursor.h"
+#include "platform/idle_wait.h"
 #include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
@@ -27,8 +29,6 @@
 #include "platform/square_wave.h"
 
 namespace {
-
-constexpr uint64_t frameMicros = 16000;
 
 // DOS keyboard scan codes of the keys that reach the game as 0 and a code.
 uint8_t extendedScanCode(SDL_Keycode key, bool numLock) {
@@ -186,6 +186,7 @@ public:
     uint64_t now() override;
     void sleep(unsigned milliseconds) override;
     void poll(PollKind kind, bool keyBufferEmpty) override;
+    void clockQuietFor(unsigned hundredths) override;
     void toneOn(unsigned hertz) override;
     void toneOff() override;
     void show(const Screen& given) override;
@@ -198,6 +199,11 @@ private:
     void openAudioDevice();
     // Handles what is waiting; true when anything arrived.
     bool pumpEvents();
+    // Sleeps on the event queue until `until` or the first event; true when
+    // an event came.
+    bool waitForEvents(uint64_t until);
+    void inputCame();
+    uint64_t frameDue();
     void handle(const SDL_Event& event);
     void keyDown(const SDL_KeyboardEvent& key);
     void typed(const char* utf8);
@@ -205,6 +211,7 @@ private:
     void mouseEvent(const SDL_Event& event);
     void applyMouse(const SDL_Event& event);
     bool applyPendingMouse(bool all = false);
+    bool mouseEventDue() const;
     void toggleFullScreen();
     int fittingScale(int top, int left, int bottom, int right);
     void fitWindow(int top, int left, int bottom, int right);
@@ -258,7 +265,16 @@ private:
     std::unique_ptr<SquareWave> wave;
     void tone(unsigned hertz);
 
-    uint64_t quietSince = 0;  // last input or picture
+    // What the game last saw of the clock, and its word on when it next
+    // needs it.
+    bool clockRead = false;
+    uint64_t clockReadAt = 0;
+    uint64_t clockSeenTick = 0;
+    uint64_t clockQuietUntil = 0;
+    unsigned clockReadsInARow = 0;
+    // The kinds of poll (bits by PollKind) the game has made since the last
+    // input; the first of each kind after input does not sleep.
+    unsigned pollsSinceInput = ~0u;
 };
 
 SdlBackend::~SdlBackend() {
@@ -498,10 +514,13 @@ void SdlBackend::sleep(unsigned milliseconds) {
         uint64_t t = now();
         if (t >= end) return;
         uint64_t left = end - t;
-        // Short waits, as of a 1 ms tone, are kept precise; long ones wake
-        // now and then so the window stays alive and keys are taken.
+        // Short waits, as of a 1 ms tone, are kept precise; long ones sleep
+        // on the event queue, waking for a frame that is due.
         if (left >= 2000) {
-            SDL_Delay(static_cast<Uint32>(std::min<uint64_t>(left / 1000, 10)));
+            uint64_t wake = t + left / 1000 * 1000;
+            if (uint64_t due = frameDue()) wake = std::min(wake, due);
+            if (settleUntil) wake = std::min(wake, settleUntil);
+            waitForEvents(wake);
         } else if (left >= 200) {
             SDL_Delay(1);
         }
@@ -509,18 +528,64 @@ void SdlBackend::sleep(unsigned milliseconds) {
 }
 
 void SdlBackend::poll(PollKind kind, bool keyBufferEmpty) {
-    bool happened = pumpEvents();
-    if (presentIfDue(false)) happened = true;
+    // The game's word on the clock holds until it reads the clock again.
+    if (kind == PollKind::clock) clockQuietUntil = 0;
+    bool inputNow = pumpEvents();
+    presentIfDue(false);
     // The game reads the mouse state as soon as this returns.
     if (kind == PollKind::mouse) unseenPresses = 0;
+    const unsigned kindBit = 1u << static_cast<unsigned>(kind);
+    IdleWait wait;
+    wait.now = now();
+    wait.kind = kind;
+    wait.inputWaiting = inputNow || mouseEventDue() || (kind == PollKind::keyboard && !keyBufferEmpty);
+    wait.clockRead = clockRead;
+    wait.clockReadAt = clockReadAt;
+    wait.clockSeenTick = clockSeenTick;
+    wait.clockQuietUntil = clockQuietUntil;
+    wait.clockReadsInARow = clockReadsInARow;
+    wait.reacting = (pollsSinceInput & kindBit) == 0;
+    wait.buttonHeld = buttons != 0;
+    wait.frameDue = frameDue();
+    wait.settleUntil = settleUntil;
+    uint64_t wake = idleWakeAt(wait);
+    // A key still in the buffer is input the game has yet to take, as an
+    // extended key's second byte, read a pass after the first.
+    if (wait.inputWaiting) pollsSinceInput = 0;
+    if (wake > wait.now && waitForEvents(wake)) inputNow = true;
+    if (!inputNow && !wait.inputWaiting) pollsSinceInput |= kindBit;
+    if (kind != PollKind::clock) {
+        clockReadsInARow = 0;
+        return;
+    }
+    clockReadAt = now();
+    const uint64_t tick = clockReadAt / clockTickMicros;
+    clockReadsInARow = clockRead && tick == clockSeenTick ? clockReadsInARow + 1 : 1;
+    clockRead = true;
+    clockSeenTick = tick;
+}
+
+void SdlBackend::clockQuietFor(unsigned hundredths) {
+    if (clockRead) clockQuietUntil = (clockSeenTick + hundredths) * clockTickMicros;
+}
+
+bool SdlBackend::waitForEvents(uint64_t until) {
     uint64_t t = now();
-    if (happened) quietSince = t;
-    if (happened || (kind == PollKind::keyboard && !keyBufferEmpty)) return;
-    // A game waiting for input spins here. A millisecond's nap makes that
-    // wait cheap without being felt; the longer nothing happens, the longer
-    // the naps, up to 5 ms: still well inside the clock's hundredth.
-    const uint64_t quiet = t - quietSince;
-    SDL_Delay(quiet > 2000000 ? 5 : quiet > 500000 ? 2 : 1);
+    if (until <= t) return false;
+    // Whole milliseconds, rounded up, so that the moment waited for has come.
+    auto ms = static_cast<int>(std::min<uint64_t>((until - t + 999) / 1000, 1000));
+    SDL_Event event;
+    if (!SDL_WaitEventTimeout(&event, ms)) return false;
+    inputCame();
+    handle(event);
+    pumpEvents();
+    return true;
+}
+
+// When a changed picture may be shown; 0 when there is none.
+uint64_t SdlBackend::frameDue() {
+    if (!latest.graphics || !changed()) return 0;
+    return presentedOnce ? lastPresent + frameMicros : now();
 }
 
 void SdlBackend::tone(unsigned hertz) {
@@ -557,7 +622,15 @@ bool SdlBackend::pumpEvents() {
         handle(event);
     }
     settleWindow();
+    if (any) inputCame();
     return any;
+}
+
+// The game's word on the clock covered a wait without input, and it now
+// has something to take in.
+void SdlBackend::inputCame() {
+    clockQuietUntil = 0;
+    pollsSinceInput = 0;
 }
 
 void SdlBackend::mouseEvent(const SDL_Event& event) {
@@ -589,6 +662,13 @@ void SdlBackend::applyMouse(const SDL_Event& event) {
         buttons = static_cast<uint16_t>(buttons & ~bit);
     }
     mouseAt(event.button.x, event.button.y);
+}
+
+// A held-back mouse event that the next pump hands to the game.
+bool SdlBackend::mouseEventDue() const {
+    if (pendingMouse.empty()) return false;
+    const SDL_Event& next = pendingMouse.front();
+    return next.type != SDL_MOUSEBUTTONUP || (unseenPresses & buttonBit(next.button.button)) == 0;
 }
 
 bool SdlBackend::applyPendingMouse(bool all) {
@@ -754,6 +834,16 @@ bool SdlBackend::changed() {
     return visible && (pointerX != shownX || pointerY != shownY);
 }
 
+// Benchmarks time the start from outside; the window appearing is seen there
+// only coarsely, so the moment of the first present is told on request.
+void stampFirstFrame() {
+    if (!isSet(std::getenv("SIRVETU_STAMP_FIRST_FRAME"))) return;
+    auto since = std::chrono::system_clock::now().time_since_epoch();
+    writeErrorLine("sirvetu: first frame presented at " +
+                   std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count()) +
+                   " ns since the epoch");
+}
+
 bool SdlBackend::presentIfDue(bool force) {
     // Before the graphics mode starts the PC shows its text screen; the
     // window waits for the first picture.
@@ -826,6 +916,7 @@ void SdlBackend::present() {
         SDL_RenderCopy(renderer, cursor, nullptr, &at);
     }
     SDL_RenderPresent(renderer);
+    if (!presentedOnce) stampFirstFrame();
     exposed = false;
 }
 

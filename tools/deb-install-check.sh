@@ -121,11 +121,11 @@ state february.json
 EOF
 mkdir "$home/shots"
 inRoot "chown -R $user: /home/$user"
+# From here each check counts; none ends the run.
 set +e
 asUser "command -v sirvetu; sirvetu --headless --script first-month.txt --shots shots --seed 1205" \
     >"$work/play.log" 2>&1
 code=$?
-set -e
 sed 's/^/     /' "$work/play.log"
 check $code "sirvetu --headless through January 1205 exits with 0"
 state=$home/shots/february.json
@@ -134,14 +134,13 @@ year=$(grep -o '"year":[0-9]*' "$state" 2>/dev/null | head -1 | cut -d: -f2)
 [ "${month:-}" = 2 ] && [ "${year:-}" = 1205 ]
 check $? "the state after the month's end: month ${month:-?} of ${year:-?}, February"
 saves=$home/.local/share/sirvetu
-ls -l "$saves" 2>/dev/null | sed -n 's/^\([^ ]*\) [0-9]* \([^ ]*\) [^ ]* *\([0-9]*\) .* \([^ ]*\)$/     \1 \2 \3 \4/p'
-[ -s "$saves/SEISUD.VRK" ] && [ "$(stat -c %U "$saves/SEISUD.VRK")" = "$user" ]
+asUser "stat -c '%A %U %s %n' .local/share/sirvetu/*" | sed 's/^/     /'
+[ -s "$saves/SEISUD.VRK" ] && [ "$(asUser "stat -c %U .local/share/sirvetu/SEISUD.VRK")" = "$user" ]
 check $? "the saved-game file is in ~/.local/share/sirvetu, the user's own"
 [ -s "$saves/autosave.vrk" ]
 check $? "the month's end wrote autosave.vrk beside it"
 
 echo "== the installed files"
-set +e
 inRoot "apt-get install -y --no-install-recommends desktop-file-utils appstream man-db" >"$work/tools.log" 2>&1
 check $? "apt-get install desktop-file-utils appstream man-db"
 out=$(inRoot "desktop-file-validate /usr/share/applications/ee.sirvetu.Sirvetu.desktop" 2>&1)
@@ -155,7 +154,6 @@ check $? "man -w sirvetu: $page"
 first=$(asUser "MANWIDTH=80 man sirvetu 2>/dev/null | head -1")
 [ -n "$first" ]
 check $? "man sirvetu renders: $first"
-set -e
 
 echo "== $failed failed; logs in $work"
 exit "$failed"

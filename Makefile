@@ -4,6 +4,9 @@
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
+DEB_BUILD  ?= build-deb
+PREFIX     ?= /usr/local
+DESTDIR    ?=
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS       ?=
 FUZZ_SECONDS ?= 60
@@ -14,8 +17,9 @@ RUN_PACKAGES   = cmake make g++ pkg-config libsdl2-dev libpng-dev hershey-fonts-
 TEST_PACKAGES  = libgtest-dev libbenchmark-dev clang-format git xvfb xauth xdotool openbox x11-utils imagemagick clang-tidy desktop-file-utils appstream mandoc man-db
 BENCH_PACKAGES = xvfb xauth xdotool openbox
 FUZZ_PACKAGES  = clang libclang-rt-dev
+DEB_PACKAGES   = debhelper dpkg-dev fakeroot lintian
 
-.PHONY: all deps deps-run build build-game run test test-fast test-sanitize bench fuzz format clean
+.PHONY: all deps deps-run build build-game run install deb test test-fast test-sanitize bench fuzz format clean
 
 all: build
 
@@ -39,6 +43,24 @@ build-game: deps-run
 
 run: build-game
 	$(BUILD)/sirvetu $(ARGS)
+
+# The whole of ALL, so that the icons go in with the program and its data.
+install: deps-run
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DSIRVETU_TESTS=OFF -DSIRVETU_BENCH=OFF) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The binary package, built from a copy of this folder so that
+# dpkg-buildpackage writes its files into $(DEB_BUILD), not beside the checkout.
+deb:
+	@tools/install-deps.sh $(RUN_PACKAGES) $(DEB_PACKAGES)
+	@rm -rf $(DEB_BUILD)
+	@mkdir -p $(DEB_BUILD)/sirvetu
+	@tar --exclude-vcs --exclude='./build' --exclude='./build-*' -cf - . | tar -C $(DEB_BUILD)/sirvetu -xf -
+	cd $(DEB_BUILD)/sirvetu && DEB_BUILD_OPTIONS="parallel=$(JOBS)" dpkg-buildpackage -us -uc -b
+	lintian --fail-on error,warning $(DEB_BUILD)/sirvetu_*.changes
+	@ls $(DEB_BUILD)/sirvetu_*.deb
 
 test: test-fast test-sanitize
 
@@ -70,4 +92,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)

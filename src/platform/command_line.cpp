@@ -19,7 +19,11 @@ std::string executableDir() {
     return ec ? std::string(".") : exe.parent_path().string();
 }
 
+// After --data: $SIRVETU_DATA, then the build tree's folder beside the
+// program, then the prefix the program was installed into, wherever that
+// prefix has been moved since.
 std::string defaultDataDir() {
+    if (const char* env = std::getenv("SIRVETU_DATA"); env && *env) return env;
     fs::path dir = executableDir();
     std::error_code ec;
     if (fs::is_directory(dir / "data", ec)) return (dir / "data").string();
@@ -97,7 +101,7 @@ std::string commandLineHelp() {
            "  --window          play in a window instead of full screen (Alt+Enter toggles)\n"
            "  --scale N         window size as a whole multiple of 640x480, lowered to\n"
            "                    the largest that fits the screen\n"
-           "  --data DIR        folder of the fifteen data files\n"
+           "  --data DIR        folder of the fifteen data files (else $SIRVETU_DATA)\n"
            "  --save-dir DIR    folder of the saved games and screenshots (F12)\n"
            "  --seed N          fix the random generator, to replay a game\n"
            "  --continue        start on the campaign autosaved at the last month's end\n"

@@ -77,13 +77,20 @@ start_x() {
     height=${1#*x}
     Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp 3> "$work/display" > /dev/null 2>&1 &
     pids+=($!)
-    for _ in $(seq 100); do
-        [ -s "$work/display" ] && break
+    # The number is written whole, with its newline, once the server listens;
+    # a loaded machine can take a while to get there.
+    for _ in $(seq 600); do
+        [ "$(wc -l < "$work/display")" -ge 1 ] && break
         sleep 0.1
     done
-    [ -s "$work/display" ] || fail "Xvfb did not start"
+    [ "$(wc -l < "$work/display")" -ge 1 ] || fail "Xvfb did not start"
     DISPLAY=:$(head -n 1 "$work/display")
     export DISPLAY
+    for _ in $(seq 600); do
+        xprop -root > /dev/null 2>&1 && return
+        sleep 0.1
+    done
+    fail "Xvfb at $DISPLAY does not answer"
 }
 
 start_wm() {

@@ -28,6 +28,8 @@ fi
 save=$(mktemp -d)
 trap 'rm -rf "$save"' EXIT
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+# The player's own settings file would choose another window.
+export XDG_CONFIG_HOME=$save/config
 
 echo "SDL backend under Xvfb 1920x1080, $seconds s each"
 for renderer in software opengl; do

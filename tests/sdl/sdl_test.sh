@@ -411,7 +411,13 @@ case $kind in
                 start_game --mute --window --scale 1
                 id=$(window_id)
                 expect_title_on_screen 1 in "$id"
-                xdotool windowsize "$id" 1300 1000
+                # While the window settles its size is the game's, and a
+                # resize then is undone; the player tries again.
+                for _ in $(seq 60); do
+                    xdotool windowsize "$id" 1300 1000
+                    grep -qx "scale = 2" "$settings" 2> /dev/null && break
+                    sleep 0.5
+                done
                 wait_for_line "$settings" "^scale = 2$"
                 stop_game
                 grep -qx "fullscreen = false" "$settings" || fail "settings: $(cat "$settings")"

@@ -230,14 +230,14 @@ private:
     Uint32 screenFormat = SDL_PIXELFORMAT_RGB888;
     bool shown = false;
     bool exposed = true;  // the window needs its picture again
-    int wantedScale = 0;  // the player's --scale, 0 for the largest that fits
+    int wantedScale = 0;  // --scale or the settings, then the size the player gave; 0 for the largest
     bool scaleTold = false;
     uint64_t settleUntil = 0;  // the window waits for its borders until then
     // The settings file follows the window once the player has changed it:
     // by Alt+Enter, or by a size the game did not ask for.
     bool followWindow = false;
     int askedW = 0, askedH = 0;  // the window size the game last asked for
-    int windowScale = 0;         // the scale of the window, full screen too
+    int windowScale = 0;         // the window's, kept while full screen; 0 before it had one
 
     uint64_t counterStart = 0;
     uint64_t counterFrequency = 1;

@@ -52,6 +52,8 @@ for _ in $(seq 100); do
 done
 DISPLAY=:$(cat "$work/display")
 export DISPLAY SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+# The player's own settings file would choose another window.
+export XDG_CONFIG_HOME=$work/config
 fb=$work/Xvfb_screen0
 
 # CPU time of every thread of a process, in nanoseconds.

@@ -95,10 +95,12 @@ std::string programVersion() {
 }
 
 std::string commandLineHelp() {
-    return "usage: sirvetu [--window] [--scale N] [--data DIR] [--save-dir DIR] [--seed N] [--mute]\n"
-           "               [--continue] [--headless --script FILE [--shots DIR]] [--help] [--version]\n"
+    return "usage: sirvetu [--window | --fullscreen] [--scale N] [--data DIR] [--save-dir DIR] [--seed N]\n"
+           "               [--mute] [--continue] [--headless --script FILE [--shots DIR]] [--help] "
+           "[--version]\n"
            "\n"
            "  --window          play in a window instead of full screen (Alt+Enter toggles)\n"
+           "  --fullscreen      play full screen, whatever the settings file says\n"
            "  --scale N         window size as a whole multiple of 640x480, lowered to\n"
            "                    the largest that fits the screen\n"
            "  --data DIR        folder of the fifteen data files (else $SIRVETU_DATA)\n"
@@ -111,6 +113,10 @@ std::string commandLineHelp() {
            "  --script FILE     scripted input (key, text, move, press, release, click,\n"
            "                    wait, shot, state, expect-pixel; one command a line)\n"
            "  --shots DIR       where the script's screenshots and state dumps go\n"
+           "\n"
+           "Alt+Enter and resizing the window keep the window's mode and scale in\n"
+           "$XDG_CONFIG_HOME/sirvetu/sirvetu.conf (fullscreen, scale, mute); the\n"
+           "options above win over it, and --headless runs never read it.\n"
            "\n"
            "exit codes:\n"
            "  0  the game or the script ended normally, or data files are missing\n"
@@ -136,14 +142,16 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& result,
         };
         std::string v;
         long n = 0;
-        if (a == "--window") {
-            result.options.window = true;
+        if (a == "--window" || a == "--fullscreen") {
+            result.options.window = a == "--window";
+            result.options.windowGiven = true;
         } else if (a == "--scale") {
             if (!value(v) || !parseNumber(v, 1, 16, n)) {
                 if (error.empty()) error = "--scale needs a whole number 1..16";
                 return false;
             }
             result.options.scale = static_cast<int>(n);
+            result.options.scaleGiven = true;
         } else if (a == "--data") {
             if (!value(result.options.dataDir)) return false;
         } else if (a == "--save-dir") {
@@ -156,6 +164,7 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& result,
             result.seed = static_cast<uint32_t>(n);
         } else if (a == "--mute") {
             result.options.mute = true;
+            result.options.muteGiven = true;
         } else if (a == "--headless") {
             result.options.headless = true;
         } else if (a == "--script") {

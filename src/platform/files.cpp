@@ -456,6 +456,29 @@ bool patchSaveFile(const std::string& name, size_t size, size_t offset, const st
     return fail(status, FileFault::writeError, "the file kept changing");
 }
 
+std::optional<std::vector<uint8_t>> readPlainFile(const std::string& path, size_t limit, FileStatus& status) {
+    status = FileStatus{FileFault::none, path, {}};
+    const int fd = openForReading(path, status);
+    if (fd < 0) return std::nullopt;
+    std::vector<uint8_t> bytes;
+    const bool ok = readUpTo(fd, limit + 1, bytes, false, status);
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    if (bytes.size() > limit) {
+        fail(status, FileFault::readError, "is longer than " + std::to_string(limit) + " bytes");
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool writePlainFile(const std::string& path, const std::vector<uint8_t>& bytes, FileStatus& status) {
+    status = FileStatus{FileFault::none, path, {}};
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    const std::optional<std::string> target = writtenPath(path, status);
+    return target && putInPlace(*target, bytes, true, status);
+}
+
 void setSaveLockWait(int milliseconds) {
     lockWaitMs = std::max(0, milliseconds);
 }

@@ -65,3 +65,13 @@ std::string saveDirectory();
 [[nodiscard]] bool patchSaveFile(const std::string& name, size_t size, size_t offset,
                                  const std::vector<uint8_t>& patch, const std::vector<uint8_t>* initial,
                                  FileStatus& status);
+
+// Files of the player's outside the save folder (the settings). A folder,
+// FIFO or device is never opened, and a file longer than `limit` bytes is
+// refused as a read error.
+[[nodiscard]] std::optional<std::vector<uint8_t>> readPlainFile(const std::string& path, size_t limit,
+                                                                FileStatus& status);
+// Replaces or makes the file at `path` as writeSaveFile does, making its
+// folder first.
+[[nodiscard]] bool writePlainFile(const std::string& path, const std::vector<uint8_t>& bytes,
+                                  FileStatus& status);

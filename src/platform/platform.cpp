@@ -7,6 +7,7 @@
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/layer_internal.h"
+#include "platform/settings.h"
 #include "platform/testing.h"
 
 namespace {
@@ -40,7 +41,10 @@ void closeBackend() {
 
 bool startPlatform(const PlatformOptions& options, std::string& error, int& exitCode) {
     closeBackend();
-    configurePaths(options);
+    PlatformOptions chosen = options;
+    // Tests and replays must not depend on the player's own settings.
+    applySettings(chosen.headless ? std::string() : settingsPath(), chosen);
+    configurePaths(chosen);
     exitCode = 0;
     platform.backend = makeBackend(platformOptions(), platform.input, error, exitCode);
     if (!platform.backend) {

@@ -18,6 +18,10 @@ struct PlatformOptions {
     bool window = false;  // SDL: a window instead of full screen
     int scale = 0;        // SDL: window scale, 0 = largest that fits
     bool mute = false;
+    // Given on the command line, so the settings file leaves them alone.
+    bool windowGiven = false;
+    bool scaleGiven = false;
+    bool muteGiven = false;
 };
 
 // Chooses and starts the backend. The graphics mode itself starts later, with

@@ -12,6 +12,7 @@
 #   sdl_test.sh PROGRAM sound on|muted
 #   sdl_test.sh PROGRAM screenshot written|refused
 #   sdl_test.sh PROGRAM icon ICON.png
+#   sdl_test.sh PROGRAM settings toggle|resize|damaged
 #
 # Exits 77 (skipped) when a tool it needs is missing: Xvfb, xdotool, xprop,
 # xwininfo and ImageMagick, and openbox for the cases under a window manager.
@@ -61,6 +62,9 @@ need() {
 # the no-device path is the one taken.
 export ALSA_CONFIG_PATH=$work/alsa.conf PULSE_SERVER=unix:$work/no-pulse AUDIODEV=$work/no-dsp
 export JACK_NO_START_SERVER=1 XDG_RUNTIME_DIR=$work/runtime
+# The settings file is the game's own here, never the user's.
+export XDG_CONFIG_HOME=$work/config
+settings=$XDG_CONFIG_HOME/sirvetu/sirvetu.conf
 : > "$ALSA_CONFIG_PATH"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER SDL_AUDIODRIVER SDL_RENDER_DRIVER
@@ -251,6 +255,7 @@ case $kind in
         # never come before it says which scale it took.
         [ "$scale" -lt "$wanted" ] && wait_for_line "$work/err"
         stop_game
+        [ -e "$settings" ] && fail "settings written though the player changed nothing: $(cat "$settings")"
         if [ "$scale" -lt "$wanted" ]; then
             expect_file "$work/err" \
                 "sirvetu: a window at --scale $wanted does not fit the screen; using --scale $scale"
@@ -275,7 +280,11 @@ case $kind in
         expect_title_on_screen 1 in "$id"
         geometry "$id"
         [ "$WIDTH"x"$HEIGHT" = 640x480 ] || fail "window ${WIDTH}x$HEIGHT after full screen, wanted 640x480"
+        # The settings follow the window to its last mode, whatever sizes
+        # the window went through meanwhile.
+        wait_for_line "$settings" "^fullscreen = false$"
         stop_game
+        grep -qx "scale = 1" "$settings" || fail "settings: $(cat "$settings")"
         expect_file "$work/err" ""
         ;;
     no-display)
@@ -396,6 +405,75 @@ case $kind in
             [ "$(wc -l < "$work/shot-err")" -eq 1 ] || fail "more than one line on stderr about the picture"
             expect_file "$work/out" ""
         fi
+        ;;
+    settings)
+        case $1 in
+            toggle)
+                # Alt+Enter from full screen to a window at scale 2 is kept:
+                # the next start, on a screen where 3 would fit, opens that
+                # window again, and --fullscreen still wins over it.
+                start_x 1280x960
+                make_reference
+                start_game --mute
+                window_id > /dev/null
+                expect_title_on_screen 2 0 0 full
+                xdotool key alt+Return
+                id=$(window_id)
+                expect_title_on_screen 2 in "$id"
+                wait_for_line "$settings" "^scale = 2$"
+                stop_game
+                grep -qx "fullscreen = false" "$settings" || fail "settings: $(cat "$settings")"
+                grep -qx "mute = false" "$settings" || fail "the command line's --mute was kept: $(cat "$settings")"
+                kept=$(cat "$settings")
+                start_x 1920x1440
+                start_game --mute
+                id=$(window_id)
+                expect_title_on_screen 2 in "$id"
+                geometry "$id"
+                [ "$WIDTH"x"$HEIGHT" = 1280x960 ] || fail "window ${WIDTH}x$HEIGHT, wanted scale 2"
+                stop_game
+                start_game --mute --fullscreen
+                window_id > /dev/null
+                expect_title_on_screen 3 0 0 full
+                stop_game
+                [ "$(cat "$settings")" = "$kept" ] || fail "a start changed the settings: $(cat "$settings")"
+                ;;
+            resize)
+                # A window the player makes larger keeps its new whole scale.
+                start_x 1920x1440
+                make_reference
+                start_game --mute --window --scale 1
+                id=$(window_id)
+                expect_title_on_screen 1 in "$id"
+                # While the window settles its size is the game's, and a
+                # resize then is undone; the player tries again.
+                for _ in $(seq 60); do
+                    xdotool windowsize "$id" 1300 1000
+                    grep -qx "scale = 2" "$settings" 2> /dev/null && break
+                    sleep 0.5
+                done
+                wait_for_line "$settings" "^scale = 2$"
+                stop_game
+                grep -qx "fullscreen = false" "$settings" || fail "settings: $(cat "$settings")"
+                start_game --mute
+                id=$(window_id)
+                expect_title_on_screen 2 in "$id"
+                stop_game
+                ;;
+            damaged)
+                # One line says what is wrong with the file, and the game
+                # starts as if it were not there.
+                start_x 1280x960
+                make_reference
+                mkdir -p "${settings%/*}"
+                printf 'fullscreen = false\nscale = 1\nzoom = 2\n' > "$settings"
+                start_game --mute
+                window_id > /dev/null
+                expect_title_on_screen 2 0 0 full
+                stop_game
+                expect_file "$work/err" "sirvetu: settings $settings: line 3: unknown key \"zoom\"; not used"
+                ;;
+        esac
         ;;
     *)
         echo "unknown case $kind"

@@ -29,6 +29,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# The player's own settings file stays out of it.
+export XDG_CONFIG_HOME=$work/config
 trap 'exit 1' INT TERM
 
 # Xvfb picks a free display itself, since other servers may run beside this one.

@@ -26,6 +26,7 @@
 #include "platform/platform.h"
 #include "platform/screen.h"
 #include "platform/sdl/window_icon.h"
+#include "platform/settings.h"
 #include "platform/square_wave.h"
 
 namespace {
@@ -218,6 +219,7 @@ private:
     void startSettling();
     void settleWindow();
     void fitScale();
+    void windowResized(int w, int h);
     void screenshot();
     // Presents when something changed and a frame's time has passed; true
     // when it did.
@@ -237,9 +239,14 @@ private:
     Uint32 screenFormat = SDL_PIXELFORMAT_RGB888;
     bool shown = false;
     bool exposed = true;  // the window needs its picture again
-    int wantedScale = 0;  // the player's --scale, 0 for the largest that fits
+    int wantedScale = 0;  // --scale or the settings, then the size the player gave; 0 for the largest
     bool scaleTold = false;
     uint64_t settleUntil = 0;  // the window waits for its borders until then
+    // The settings file follows the window once the player has changed it:
+    // by Alt+Enter, or by a size the game did not ask for.
+    bool followWindow = false;
+    int askedW = 0, askedH = 0;  // the window size the game last asked for
+    int windowScale = 0;         // the window's, kept while full screen; 0 before it had one
 
     uint64_t counterStart = 0;
     uint64_t counterFrequency = 1;
@@ -324,11 +331,15 @@ bool SdlBackend::start(const PlatformOptions& options, std::string& error) {
     counterFrequency = std::max<uint64_t>(1, SDL_GetPerformanceFrequency());
 
     wantedScale = options.scale;
+    windowScale = options.scale;
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.window) {
         // The borders are known only once the window shows; startSettling
         // takes them into account then.
         int scale = fittingScale(0, 0, 0, 0);
+        askedW = screenWidth * scale;
+        askedH = screenHeight * scale;
+        windowScale = scale;
         window = SDL_CreateWindow("Sirvetu", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   screenWidth * scale, screenHeight * scale, flags);
     } else {
@@ -396,7 +407,9 @@ void SdlBackend::fitWindow(int top, int left, int bottom, int right) {
     int scale = fittingScale(top, left, bottom, right);
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
-    if (w == screenWidth * scale && h == screenHeight * scale) return;
+    askedW = screenWidth * scale;
+    askedH = screenHeight * scale;
+    if (w == askedW && h == askedH) return;
     SDL_SetWindowSize(window, screenWidth * scale, screenHeight * scale);
     SDL_Rect usable{0, 0, screenWidth * scale, screenHeight * scale};
     SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &usable);
@@ -419,6 +432,8 @@ void SdlBackend::settleWindow() {
     if (!known) top = left = bottom = right = 0;
     fitWindow(top, left, bottom, right);
     int scale = fittingScale(top, left, bottom, right);
+    windowScale = scale;
+    if (followWindow) rememberWindowMode(false, scale);
     if (wantedScale > scale && !scaleTold) {
         writeErrorLine("sirvetu: a window at --scale " + std::to_string(wantedScale) +
                        " does not fit the screen; using --scale " + std::to_string(scale));
@@ -429,6 +444,17 @@ void SdlBackend::settleWindow() {
 void SdlBackend::startSettling() {
     settleUntil = now() + 1000000;
     settleWindow();
+}
+
+// While the window settles, its sizes are the game's own doing. After that a
+// size the game did not ask for is the player's, and the window keeps it.
+void SdlBackend::windowResized(int w, int h) {
+    if (settleUntil != 0 || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0) return;
+    if (w != askedW || h != askedH) followWindow = true;
+    if (!followWindow) return;
+    windowScale = std::max(1, std::min(w / screenWidth, h / screenHeight));
+    wantedScale = windowScale;
+    rememberWindowMode(false, windowScale);
 }
 
 void SdlBackend::fitScale() {
@@ -699,7 +725,10 @@ void SdlBackend::handle(const SDL_Event& event) {
             mouseEvent(event);
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) fitScale();
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                fitScale();
+                windowResized(event.window.data1, event.window.data2);
+            }
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                 event.window.event == SDL_WINDOWEVENT_RESTORED) {
@@ -787,12 +816,15 @@ void SdlBackend::mouseAt(int x, int y) {
 
 void SdlBackend::toggleFullScreen() {
     exposed = true;
+    followWindow = true;
     if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
         SDL_SetWindowFullscreen(window, 0);
         fitWindow(0, 0, 0, 0);
+        // The settings are written once the window has its borders.
         startSettling();
         return;
     }
+    rememberWindowMode(true, windowScale);
     // As at the start: no window manager may be there to make it cover the
     // screen.
     SDL_Rect desktop{0, 0, screenWidth, screenHeight};

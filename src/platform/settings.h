@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The player's settings file: how the window was left, which the saved games
+// do not keep. Only the SDL backend's runs read and write it; a headless run
+// never looks at it, so no test depends on the user's own settings.
+#pragma once
+
+#include <string>
+
+struct PlatformOptions;
+
+struct Settings {
+    bool fullScreen = true;
+    int scale = 0;  // a window's whole scale, 0 for the largest that fits
+    bool mute = false;
+};
+
+// $XDG_CONFIG_HOME/sirvetu/sirvetu.conf, else ~/.config/sirvetu/sirvetu.conf;
+// empty when neither folder is known.
+std::string settingsPath();
+// False with the fault and its line when the text is not a settings file.
+[[nodiscard]] bool parseSettings(const std::string& text, Settings& settings, std::string& error);
+std::string formatSettings(const Settings& settings);
+// Fills in what the command line left open from the file at `path`. A file
+// that is missing changes nothing; a damaged one is named on stderr in one
+// line and changes nothing. Later window changes are written back there.
+void applySettings(const std::string& path, PlatformOptions& options);
+// The player put the window in this mode, or resized it to a window of that
+// scale: the file is written when that differs from what it holds.
+void rememberWindowMode(bool fullScreen, int scale);

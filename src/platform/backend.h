@@ -20,8 +20,10 @@
 // sleep() lets that much time pass. poll() comes whenever the game looks at
 // the keyboard, the mouse or the clock, in its busy waits too: the backend
 // pumps its events there, presents, and lets a little time pass so that the
-// wait ends and costs no CPU. toneOn() and toneOff() switch the speaker's
-// square wave.
+// wait ends and costs no CPU. clockQuietFor() is the game's word that no
+// clock reading sooner than that can end its wait, only input: a backend on
+// the host's clock may sleep on its events until then. toneOn() and toneOff()
+// switch the speaker's square wave.
 //
 // Leaving. A run that must end from outside the game (the window closed, the
 // script ran out or failed) throws ProgramExit{code} out of poll() or sleep();

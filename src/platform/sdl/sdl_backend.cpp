@@ -510,7 +510,10 @@ void SdlBackend::openAudioDevice() {
     want.freq = 48000;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
-    want.samples = 512;
+    // The audio thread wakes once a block, in silence too: 1024 samples (21 ms)
+    // halve what 512 cost an idle game. Tones keep their sample-exact start
+    // and length; they only start one block later.
+    want.samples = 1024;
     want.callback = audioCallback;
     SDL_AudioSpec have{};
     wave = std::make_unique<SquareWave>(want.freq, want.samples);

@@ -132,8 +132,17 @@ stop_game() {
 
 # Run in $(...), so a failure is told on stderr and ends the script through set -e.
 window_id() {
-    timeout 30 xdotool search --sync --onlyvisible --name '^Sirvetu$' | head -n 1 ||
-        { echo "FAIL: no window showed" >&2; exit 1; }
+    local id
+    # A loaded machine can keep the window a while; a game that ended will
+    # never show one.
+    for _ in $(seq 300); do
+        id=$(xdotool search --onlyvisible --name '^Sirvetu$' 2> /dev/null | head -n 1 || true)
+        [ -n "$id" ] && { echo "$id"; return; }
+        kill -0 "$game_pid" 2> /dev/null || fail "the game ended before its window showed" >&2
+        sleep 0.2
+    done
+    xwininfo -root -tree >&2 || true
+    fail "no window showed" >&2
 }
 
 # The title as the game draws it, from the headless build.

@@ -15,32 +15,11 @@
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-/var/tmp/sirvetu-deb}
-mirror=http://deb.debian.org/debian
-jobs=${JOBS:-6}
 user=player
 
-if [ "$(id -u)" -ne 0 ]; then
-    echo "Run as root: sudo $0 $*" >&2
-    exit 1
-fi
-command -v debootstrap >/dev/null || {
-    echo "Needs debootstrap: apt-get install -y debootstrap" >&2
-    exit 1
-}
+. "$here/tools/debian-root.sh"
 
-mounted=""
-cleanup() {
-    for m in $mounted; do umount -l "$m" 2>/dev/null || true; done
-}
-trap cleanup EXIT INT TERM
-
-# Never delete a folder with something still mounted in it (a bound /dev).
-if grep -q " $work/" /proc/mounts; then
-    echo "Something is still mounted under $work; unmount it first." >&2
-    exit 1
-fi
-rm -rf "$work"
-mkdir -p "$work"
+freshWorkDir "$work"
 root=$work/root
 
 failed=0
@@ -66,15 +45,8 @@ fi
 deb=$(ls "$work"/deb/sirvetu_*.deb)
 echo "   $(basename "$deb"): $(dpkg-deb -f "$deb" Depends)"
 
-echo "== debootstrap --variant=minbase bookworm from $mirror"
-debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1 || {
-    tail -20 "$work/debootstrap.log"
-    exit 1
-}
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-mount -t proc proc "$root/proc" && mounted="$root/proc $mounted"
-mount --bind /dev "$root/dev" && mounted="$root/dev $mounted"
-mount --bind /dev/pts "$root/dev/pts" && mounted="$root/dev/pts $mounted"
+minimalRoot "$root" "$work/debootstrap.log"
+mountSystem "$root"
 
 inRoot() {
     chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \

@@ -13,40 +13,15 @@
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-/var/tmp/sirvetu-fresh}
-mirror=http://deb.debian.org/debian
-jobs=${JOBS:-6}
 
-if [ "$(id -u)" -ne 0 ]; then
-    echo "Run as root: sudo $0 $*" >&2
-    exit 1
-fi
-command -v debootstrap >/dev/null || {
-    echo "Needs debootstrap: apt-get install -y debootstrap" >&2
-    exit 1
-}
-
-mounted=""
-cleanup() {
-    for m in $mounted; do umount -l "$m" 2>/dev/null || true; done
-}
-trap cleanup EXIT INT TERM
+. "$here/tools/debian-root.sh"
 
 now() { date +%s.%N; }
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", b - a }'; }
 
-# Never delete a folder with something still mounted in it (a bound /dev).
-if grep -q " $work/" /proc/mounts; then
-    echo "Something is still mounted under $work; unmount it first." >&2
-    exit 1
-fi
-rm -rf "$work"
-mkdir -p "$work"
-echo "== debootstrap --variant=minbase bookworm from $mirror"
+freshWorkDir "$work"
 t0=$(now)
-debootstrap --variant=minbase bookworm "$work/base" "$mirror" >"$work/debootstrap.log" 2>&1 || {
-    tail -20 "$work/debootstrap.log"
-    exit 1
-}
+minimalRoot "$work/base" "$work/debootstrap.log"
 echo "   minimal root in $(seconds "$t0" "$(now)") s"
 
 # A clean clone of what is committed here, not of the working files.
@@ -60,15 +35,7 @@ freshRoot() {
     root=$work/$1
     cp -a "$work/base" "$root"
     cp -a "$work/clone" "$root/root/sirvetu"
-    cp /etc/resolv.conf "$root/etc/resolv.conf"
-    for m in proc dev dev/pts; do
-        case $m in
-        proc) mount -t proc proc "$root/proc" ;;
-        dev) mount --bind /dev "$root/dev" ;;
-        dev/pts) mount --bind /dev/pts "$root/dev/pts" ;;
-        esac
-        mounted="$root/$m $mounted"
-    done
+    mountSystem "$root"
 }
 
 # Runs a command in a root as root with a clean environment; its output goes

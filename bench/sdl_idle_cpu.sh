@@ -44,7 +44,7 @@ trap cleanup EXIT
 trap 'exit 1' INT TERM
 
 # The screen is the game's own size, so full screen maps game pixels 1:1.
-Xvfb -displayfd 3 -screen 0 640x480x24 -fbdir "$work" -nolisten tcp 3> "$work/display" 2> /dev/null &
+Xvfb -displayfd 3 -noreset -screen 0 640x480x24 -fbdir "$work" -nolisten tcp 3> "$work/display" 2> /dev/null &
 pids+=($!)
 for _ in $(seq 100); do
     [ -s "$work/display" ] && break

@@ -23,7 +23,7 @@ mkdir -p "$out"
 
 work=$(mktemp -d)
 display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1600x1200x24 -fbdir "$work" > /dev/null 2>&1 &
+Xvfb "$display" -noreset -screen 0 1600x1200x24 -fbdir "$work" > /dev/null 2>&1 &
 xvfb=$!
 wm=
 cleanup() {

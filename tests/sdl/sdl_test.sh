@@ -79,7 +79,10 @@ start_x() {
     need Xvfb xdotool xprop xwininfo import convert identify
     width=${1%x*}
     height=${1#*x}
-    Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp 3> "$work/display" > /dev/null 2>&1 &
+    # Without -noreset the server starts over each time its last client
+    # leaves, and a client that comes meanwhile (the game after xprop, under
+    # load) finds no display.
+    Xvfb -displayfd 3 -noreset -screen 0 "${width}x${height}x24" -nolisten tcp 3> "$work/display" > /dev/null 2>&1 &
     pids+=($!)
     # The number is written whole, with its newline, once the server listens;
     # a loaded machine can take a while to get there.

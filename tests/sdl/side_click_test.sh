@@ -34,7 +34,7 @@ export XDG_CONFIG_HOME=$work/config
 trap 'exit 1' INT TERM
 
 # Xvfb picks a free display itself, since other servers may run beside this one.
-Xvfb -displayfd 3 -screen 0 800x600x24 -fbdir "$work" -nolisten tcp 3> "$work/display" 2> /dev/null &
+Xvfb -displayfd 3 -noreset -screen 0 800x600x24 -fbdir "$work" -nolisten tcp 3> "$work/display" 2> /dev/null &
 xvfb=$!
 for _ in $(seq 100); do
     [ -s "$work/display" ] && break

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,11 +39,15 @@ std::string defaultSaveDir() {
     return ".";
 }
 
-bool parseNumber(const std::string& text, long low, long high, long& value) {
+// 64 bits whatever the platform: a seed runs to 4294967295, and long is 32
+// bits on Windows and in wasm.
+bool parseNumber(const std::string& text, int64_t low, int64_t high, int64_t& value) {
     if (text.empty()) return false;
     char* end = nullptr;
-    value = std::strtol(text.c_str(), &end, 10);
-    return *end == '\0' && value >= low && value <= high;
+    errno = 0;
+    const long long parsed = std::strtoll(text.c_str(), &end, 10);
+    value = parsed;
+    return errno == 0 && *end == '\0' && value >= low && value <= high;
 }
 
 // Scripts are a few kilobytes; a device or a runaway file is not read until
@@ -141,7 +146,7 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& result,
             return true;
         };
         std::string v;
-        long n = 0;
+        int64_t n = 0;
         if (a == "--window" || a == "--fullscreen") {
             result.options.window = a == "--window";
             result.options.windowGiven = true;
@@ -157,7 +162,7 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& result,
         } else if (a == "--save-dir") {
             if (!value(result.options.saveDir)) return false;
         } else if (a == "--seed") {
-            if (!value(v) || !parseNumber(v, 0, 4294967295L, n)) {
+            if (!value(v) || !parseNumber(v, 0, 4294967295LL, n)) {
                 if (error.empty()) error = "--seed needs a whole number 0..4294967295";
                 return false;
             }

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "support/harness.h"
 
@@ -125,6 +127,17 @@ TEST(Startup, CommandLine) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     EXPECT_EQ(runProgram("--frobnicate").code, 2);
     EXPECT_EQ(runProgram("--seed x").code, 2);
+    // The seed's whole range, on every platform's width of long.
+    const std::string seedDir = scratchDir("seed");
+    const std::string empty = seedDir + "/empty.txt";
+    std::ofstream(empty).close();
+    for (const auto& [seed, code] : std::vector<std::pair<const char*, int>>{
+             {"0", 0}, {"4294967295", 0}, {"4294967296", 2}, {"-1", 2}, {"99999999999999999999", 2}})
+        EXPECT_EQ(runProgram(std::string("--headless --data ") + SIRVETU_DATA_DIR + " --save-dir " + seedDir +
+                             " --script " + empty + " --seed " + seed)
+                      .code,
+                  code)
+            << seed;
     EXPECT_EQ(runProgram("--script /nonexistent --headless").code, 2);
 
     std::string script = scratchDir("script") + "/bad.txt";

@@ -136,12 +136,11 @@ void recordClearDevice() {
 
 void traceStatus(int x, int y, int colour, const std::string& text) {
     if (runLog) logLine("status" + numbers({x, y, colour}) + " " + logQuoted(text));
-    if (Backend* backend = runningBackend()) backend->statusShown(text, false);
 }
 
 void traceMessage(const std::string& text) {
     if (runLog) logLine("message " + logQuoted(text));
-    if (Backend* backend = backendShowingScreen()) backend->statusShown(text, true);
+    if (Backend* backend = backendShowingScreen()) backend->messageShown(text);
 }
 
 void traceWindowOpen(int x1, int y1, int x2, int y2) {

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The test backend: a virtual clock and scripted input.
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <deque>
@@ -102,8 +104,9 @@ std::optional<std::string> topLevelField(const std::string& json, const std::str
             }
         }
         if (key == field) {
-            const size_t last = json.find_last_not_of(" \t\r\n", end - 1);
-            return json.substr(from, last + 1 - from);
+            size_t last = std::min(end, json.size());
+            while (last > from && std::isspace(static_cast<unsigned char>(json[last - 1]))) --last;
+            return json.substr(from, last - from);
         }
         at = end + (end < json.size() && json[end] == ',' ? 1 : 0);
         if (end < json.size() && json[end] == '}') return std::nullopt;
@@ -138,12 +141,10 @@ public:
 
     // A message holds the game in a pause that reads no input, so the lines
     // after in-message are carried out there, while the message stands.
-    void statusShown(const std::string& text, bool pausing) override {
-        if (!text.empty()) {
-            lastStatus_ = text;
-            statusSeen_ = true;
-        }
-        if (!pausing || events_.empty() || events_.front().command != Command::inMessage) return;
+    void messageShown(const std::string& text) override {
+        lastMessage_ = text;
+        messageSeen_ = true;
+        if (events_.empty() || events_.front().command != Command::inMessage) return;
         events_.pop_front();
         messageDeadline_ = 0;
         actOnChecks();
@@ -498,9 +499,9 @@ private:
                 throw ProgramExit{3};
             }
         } else if (e.command == Command::expectText) {
-            if (!statusSeen_ || lastStatus_ != e.value) {
-                const std::string seen = statusSeen_ ? "last status message was " + logQuoted(lastStatus_)
-                                                     : "no status message was drawn";
+            if (!messageSeen_ || lastMessage_ != e.value) {
+                const std::string seen =
+                    messageSeen_ ? "last message was " + logQuoted(lastMessage_) : "no message was shown";
                 failCheck(e, "expect-text " + logQuoted(e.value) + ": " + seen);
             }
         } else if (e.command == Command::expectState) {
@@ -526,8 +527,8 @@ private:
     int emptyPolls_ = 0;
     uint64_t waitUntil_ = 0;
     int f12Shots_ = 0;
-    std::string lastStatus_;
-    bool statusSeen_ = false;
+    std::string lastMessage_;
+    bool messageSeen_ = false;
     uint64_t messageDeadline_ = 0;
     std::function<std::string()> refill_;
 };

@@ -8,7 +8,7 @@
 #include "platform/graphics.h"
 #include "platform/platform.h"
 
-bool startBenchPlatform(const std::string& script, std::string& error) {
+bool startBenchPlatform(const std::string& script, std::string& error, const std::string& logPath) {
     stopPlatform();
     PlatformOptions options;
     options.dataDir = SIRVETU_DATA_DIR;
@@ -16,6 +16,7 @@ bool startBenchPlatform(const std::string& script, std::string& error) {
     options.headless = true;
     options.script = script;
     options.scriptName = "bench";
+    options.logPath = logPath;
     std::filesystem::create_directories(options.saveDir);
     return startPlatform(options, error) && initGraph(error);
 }

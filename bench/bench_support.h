@@ -5,7 +5,8 @@
 #include <string>
 
 // Starts the headless platform afresh on the build's data, with `script` as its
-// input, and the graphics mode. False with a message on failure.
-bool startBenchPlatform(const std::string& script, std::string& error);
+// input, and the graphics mode, writing the run log to `logPath` if one is
+// named. False with a message on failure.
+bool startBenchPlatform(const std::string& script, std::string& error, const std::string& logPath = "");
 // Starts it once, with no input, for benchmarks that only draw; exits on failure.
 void ensureBenchGraphics();

@@ -2,7 +2,8 @@
 // Ten years of "Pass" on the headless backend: how much faster than the
 // player's clock the campaign loop runs. Tones, messages, the income count and
 // the Order's battles from 1208 on all take virtual time, so the ratio is what
-// a scripted test gains.
+// a scripted test gains. With the argument 1 the run log is written as well,
+// to a file in the temporary folder.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -29,9 +30,11 @@ void BM_TenYearsOfPass(benchmark::State& bench) {
     double virtualMs = 0;
     double realMs = 0;
     int reached = 0;
+    const std::string log =
+        bench.range(0) ? (std::filesystem::temp_directory_path() / "sirvetu-bench-run.log").string() : "";
     for (auto _ : bench) {
         std::string error;
-        if (!startBenchPlatform("", error)) {
+        if (!startBenchPlatform("", error, log)) {
             bench.SkipWithError(error.c_str());
             return;
         }
@@ -59,10 +62,15 @@ void BM_TenYearsOfPass(benchmark::State& bench) {
         reached = monthsPlayed();
     }
     stopPlatform();
+    if (!log.empty()) {
+        std::error_code ec;
+        bench.counters["log_kB"] = static_cast<double>(std::filesystem::file_size(log, ec)) / 1024.0;
+        std::filesystem::remove(log, ec);
+    }
     bench.counters["months"] = reached;
     bench.counters["virtual_s"] = virtualMs / 1000.0 / static_cast<double>(bench.iterations());
     bench.counters["virtual_per_real"] = realMs > 0 ? virtualMs / realMs : 0;
 }
-BENCHMARK(BM_TenYearsOfPass)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TenYearsOfPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #   sdl_test.sh PROGRAM screenshot written|refused
 #   sdl_test.sh PROGRAM icon ICON.png
 #   sdl_test.sh PROGRAM settings toggle|resize|damaged
+#   sdl_test.sh PROGRAM log
 #
 # Exits 77 (skipped) when a tool it needs is missing: Xvfb, xdotool, xprop,
 # xwininfo and ImageMagick, and openbox for the cases under a window manager.
@@ -486,6 +487,32 @@ case $kind in
                 expect_file "$work/err" "sirvetu: settings $settings: line 3: unknown key \"zoom\"; not used"
                 ;;
         esac
+        ;;
+    log)
+        # --log on the host's clock: the welcome of the main screen comes
+        # after two Spaces half a second apart (the title's and the intro's),
+        # and the file is whole, in time order, once the window is closed.
+        start_x 640x480
+        log=$work/run.log
+        start_game --mute --log "$log"
+        window_id > /dev/null
+        welcome='status 45 410 14 "Tere tulemast !"'
+        for _ in $(seq 120); do
+            grep -qF -- "$welcome" "$log" && break
+            xdotool key space
+            sleep 0.5
+        done
+        grep -qF -- "$welcome" "$log" || fail "no welcome in the log: $(tail -n 5 "$log")"
+        stop_game
+        [ "$(tail -c 1 "$log" | od -An -c | tr -d ' ')" = '\n' ] || fail "the log's last line is cut off"
+        bad=$(grep -vnE '^[0-9]+ (text -?[0-9]+ -?[0-9]+ [0-9]+ [0-9]+ [0-2] "|status -?[0-9]+ -?[0-9]+ [0-9]+ "|message "|tone-on [0-9]+$|tone-off [0-9]+ [0-9]+$|clear-device$|wipe-screen$|window-open( -?[0-9]+){4}$|window-close( -?[0-9]+){2}$|month-end [0-9]+ [0-9]+$)' "$log" | head -n 3 || true)
+        [ -z "$bad" ] || fail "lines not in the log's format: $bad"
+        awk 'NR > 1 && $1 < last { print NR; exit 1 } { last = $1 }' "$log" > /dev/null ||
+            fail "the log's time runs back"
+        at=$(grep -F -- "$welcome" "$log" | head -n 1 | cut -d ' ' -f 1)
+        [ "$at" -ge 500 ] || fail "the welcome at $at ms, before the second Space could come"
+        grep -q ' wipe-screen$' "$log" || fail "no screen wipe in the log"
+        expect_file "$work/err" ""
         ;;
     *)
         echo "unknown case $kind"

@@ -140,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                     0, ""},
         ScriptCheck{"another figure", "expect-state armyCounty 14\n", 3,
                     "script.txt:11: expect-state armyCounty 14: armyCounty is 13"},
-        ScriptCheck{"a figure while the message stands", "in-message\nexpect-state orderConquered 1\n", 0, ""},
+        ScriptCheck{"a figure while the message stands", "in-message\nexpect-state orderConquered 1\n", 0,
+                    ""},
         ScriptCheck{"a field the state has not", "expect-state armycounty 13\n", 3,
                     "script.txt:11: expect-state: the state has no field 'armycounty'"},
         ScriptCheck{"a field inside the county array", "expect-state owner 0\n", 3, "has no field 'owner'"},
@@ -267,14 +268,22 @@ TEST(RunLog, IsWholeAfterAFailedCheck) {
 
 TEST(RunLog, AFileThatCannotBeMadeStopsBeforeTheGame) {
     const std::string dir = scratchDir("log-refused");
-    const ProgramRun run =
-        runGame(dir, toTheMap + "shot map.png\n", "--log " + dir + "/no-such-folder/run.log");
-    EXPECT_EQ(run.code, 2);
-    EXPECT_NE(
-        run.err.find("cannot write the log " + dir + "/no-such-folder/run.log: No such file or directory"),
-        std::string::npos)
-        << run.err;
-    EXPECT_FALSE(fs::exists(dir + "/shots/map.png"));
+    fs::create_directories(dir + "/folder");
+    const struct {
+        std::string option;
+        std::string says;
+    } cases[] = {
+        {"--log " + dir + "/no-such-folder/run.log",
+         "cannot write the log " + dir + "/no-such-folder/run.log: No such file or directory"},
+        {"--log " + dir + "/folder", "cannot write the log " + dir + "/folder: Is a directory"},
+        {"--log", "--log needs a value"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = runGame(dir, toTheMap + "shot map.png\n", c.option);
+        EXPECT_EQ(run.code, 2) << c.option;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(dir + "/shots/map.png")) << c.option;
+    }
 }
 
 TEST(RunLog, AnOldFileIsReplaced) {

@@ -25,11 +25,15 @@
 // the host's clock may sleep on its events until then. toneOn() and toneOff()
 // switch the speaker's square wave.
 //
+// messageShown() comes when a timed message stands on the status line and its
+// pause begins, in which the game reads no input: a scripted backend may look
+// at the screen there.
+//
 // Leaving. A run that must end from outside the game (the window closed, the
-// script ran out or failed) throws ProgramExit{code} out of poll() or sleep();
-// runProgram catches it, and nothing else does. When the program's run
-// stops, the layer hands finish() the program's exit code, which the backend
-// may overrule, and then calls flush() for the last picture.
+// script ran out or failed) throws ProgramExit{code} out of poll(), sleep() or
+// messageShown(); runProgram catches it, and nothing else does. When the
+// program's run stops, the layer hands finish() the program's exit code, which
+// the backend may overrule, and then calls flush() for the last picture.
 //
 // A new backend is a file that implements Backend and a factory of the form
 // of makeHeadlessBackend, named in the program's choice of backends

@@ -163,6 +163,22 @@ TEST(ScriptChecks, AMessageThatNeverComesFailsTheScript) {
     EXPECT_FALSE(fs::exists(dir + "/shots/never.png"));
 }
 
+TEST(ScriptChecks, InAMonthsEndMessageTheMonthHasNotEndedYet) {
+    // With this seed a storm sinks two ships at the end of January 1205.
+    const std::string dir = scratchDir("storm");
+    const std::string script = toTheMap + pass +
+                               "in-message\n"
+                               "expect-text Tormi ajal hukkus 2 laeva !\n"
+                               "expect-state month 1\n"
+                               "expect-state ships 33\n" +
+                               pass +
+                               "expect-text Tormi ajal hukkus 2 laeva !\n"
+                               "expect-state month 3\n";
+    const ProgramRun run = runGame(dir, script, "--seed 1205");
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+}
+
 // --- the run log ------------------------------------------------------------
 
 TEST(RunLog, AMessageIsTimedBetweenItsTwoTones) {

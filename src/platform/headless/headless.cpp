@@ -398,7 +398,7 @@ private:
             // The rest of the line after one blank, exactly, as the game stores it.
             const size_t from = lineText.find("expect-text") + 12;
             if (from > lineText.size()) {
-                why = "expected the text of a status message";
+                why = "expected the text of a message";
                 return false;
             }
             e.command = Command::expectText;

@@ -17,6 +17,7 @@
 #include "platform/graphics.h"
 #include "platform/platform.h"
 #include "platform/random.h"
+#include "platform/trace.h"
 #include "ui/draw.h"
 #include "ui/menu.h"
 #include "ui/status.h"
@@ -220,6 +221,7 @@ void advanceCalendar(CampaignState& state) {
 }
 
 void endMonth(CampaignState& state) {
+    traceMonthEnd(state.year, state.month);
     if (state.month == 8) harvest(state, static_cast<uint16_t>(randomBelow(500)));
     state.income = static_cast<int16_t>(randomBelow(150));
     if (randomBelow(100) == 13) plague(state);

@@ -15,6 +15,7 @@ struct PlatformOptions {
     std::string script;      // headless: the script's text
     std::string scriptName;  // headless: for messages
     std::string shotsDir = ".";
+    std::string logPath;  // --log: the run log, or empty for none
     bool window = false;  // SDL: a window instead of full screen
     int scale = 0;        // SDL: window scale, 0 = largest that fits
     bool mute = false;

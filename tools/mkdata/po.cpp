@@ -5,7 +5,6 @@
 #include <cstring>
 #include <utility>
 
-#include "mkdata.h"
 #include "platform/cp437.h"
 #include "ui/translation.h"
 
@@ -198,16 +197,4 @@ bool compileCatalogue(const std::vector<PoEntry>& entries, std::vector<uint8_t>&
     for (uint32_t v : fields) put(v);
     bytes.insert(bytes.end(), pool.begin(), pool.end());
     return true;
-}
-
-bool writeCatalogue(const MkdataArgs& args, std::string& error) {
-    std::string text;
-    std::vector<PoEntry> entries;
-    std::vector<uint8_t> bytes;
-    if (!readText(args.poFile, text, error)) return false;
-    if (!parsePo(text, entries, error) || !compileCatalogue(entries, bytes, error)) {
-        error = args.poFile + ": " + error;
-        return false;
-    }
-    return writeBytes(args.catalogueFile, bytes, error);
 }

@@ -272,7 +272,7 @@ TEST(LanguageOption, AnyOtherLanguageIsABadCommandLine) {
 // The data folder with EN.CAT made by `make`; nothing when it stays out.
 std::string dataWithCatalogue(const std::string& name,
                               const std::function<void(std::vector<uint8_t>&)>& make) {
-    const std::string dir = scratchDir(name);
+    std::string dir = scratchDir(name);
     for (const auto& entry : fs::directory_iterator(SIRVETU_DATA_DIR))
         if (entry.path().filename() != "EN.CAT")
             fs::copy_file(entry.path(), fs::path(dir) / entry.path().filename());

@@ -185,6 +185,59 @@ std::vector<std::string> misfits(const Played& run) {
     return faults;
 }
 
+// A text of the catalogue as a pattern of what the game draws: a composed one
+// with its places filled, the story one line at a time.
+std::vector<std::regex> drawnPatterns(const PoEntry& entry) {
+    std::string pattern;
+    for (const char c : cp437(entry.text)) {
+        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) pattern += '\\';
+        pattern += c;
+    }
+    pattern = std::regex_replace(pattern, std::regex("%[sd]"), ".+");
+    std::vector<std::regex> lines;
+    size_t start = 0;
+    while (start <= pattern.size()) {
+        size_t stop = pattern.find('\n', start);
+        if (stop == std::string::npos) stop = pattern.size();
+        lines.emplace_back(pattern.substr(start, stop - start));
+        start = stop + 1;
+    }
+    return lines;
+}
+
+std::vector<PoEntry> englishEntries() {
+    std::vector<PoEntry> entries;
+    std::string error;
+    EXPECT_TRUE(parsePo(readFile(fs::path(SIRVETU_SOURCE_DIR) / "po/en.po"), entries, error)) << error;
+    entries.erase(
+        std::remove_if(entries.begin(), entries.end(), [](const PoEntry& e) { return e.id.empty(); }),
+        entries.end());
+    return entries;
+}
+
+// What an English run drew that is no English text of the catalogue: every
+// text must be one, or a figure, or a date, or a county name the status line
+// pads.
+std::vector<std::string> untranslated(const Played& run) {
+    std::vector<std::regex> known{std::regex("[0-9 %?-]*")};
+    for (const PoEntry& entry : englishEntries()) {
+        for (const std::regex& line : drawnPatterns(entry)) known.push_back(line);
+        if (entry.context == "month") known.emplace_back(cp437(entry.text) + " [0-9]+");
+    }
+    std::vector<std::string> faults;
+    for (const std::string& line : run.log) {
+        Drawn d{};
+        if (!parseDrawn(line, d)) continue;
+        const size_t first = d.text.find_first_not_of(' ');
+        const std::string text = first == std::string::npos ? "" : d.text.substr(first);
+        if (std::none_of(known.begin(), known.end(), [&](const std::regex& r) {
+                return std::regex_match(d.text, r) || std::regex_match(text, r);
+            }))
+            faults.push_back(line);
+    }
+    return faults;
+}
+
 // The state dumps a run wrote, by name.
 std::map<std::string, std::string> states(const Played& run) {
     std::map<std::string, std::string> found;
@@ -214,6 +267,9 @@ TEST_P(EnglishCampaign, PlaysAsTheEstonianWithEveryTextTranslatedAndInItsPlace) 
     std::string faults;
     for (const std::string& fault : misfits(english)) faults += "\n  " + fault;
     EXPECT_TRUE(faults.empty()) << faults;
+    std::string foreign;
+    for (const std::string& line : untranslated(english)) foreign += "\n  " + line;
+    EXPECT_TRUE(foreign.empty()) << "drawn, but not an English text of the catalogue:" << foreign;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, EnglishCampaign, ::testing::ValuesIn(campaignScripts()),
@@ -384,6 +440,9 @@ TEST_F(EnglishScene, BattlesReportsAndChanceMessagesFitTheirPlaces) {
     std::string faults;
     for (const std::string& fault : misfits(run)) faults += "\n  " + fault;
     EXPECT_TRUE(faults.empty()) << faults;
+    std::string foreign;
+    for (const std::string& line : untranslated(run)) foreign += "\n  " + line;
+    EXPECT_TRUE(foreign.empty()) << "drawn, but not an English text of the catalogue:" << foreign;
 }
 
 // Every English text of the catalogue is drawn somewhere by the campaigns or
@@ -400,29 +459,13 @@ TEST_F(EnglishScene, EveryTextOfTheCatalogueIsDrawn) {
     for (const Script& script : campaignScripts()) collect(play(script, "en"));
     collect(playScenes());
 
-    std::vector<PoEntry> entries;
-    std::string error;
-    ASSERT_TRUE(parsePo(readFile(fs::path(SIRVETU_SOURCE_DIR) / "po/en.po"), entries, error)) << error;
     std::string undrawn;
-    for (const PoEntry& entry : entries) {
-        if (entry.id.empty()) continue;
-        // A composed text is drawn with its places filled; the story line by line.
-        std::string pattern;
-        for (const char c : cp437(entry.text)) {
-            if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) pattern += '\\';
-            pattern += c;
-        }
-        pattern = std::regex_replace(pattern, std::regex("%[sd]"), ".+");
-        bool seen = true;
-        size_t start = 0;
-        while (seen && start <= pattern.size()) {
-            size_t stop = pattern.find('\n', start);
-            if (stop == std::string::npos) stop = pattern.size();
-            const std::regex line(pattern.substr(start, stop - start));
-            seen = std::any_of(drawn.begin(), drawn.end(),
+    for (const PoEntry& entry : englishEntries()) {
+        const std::vector<std::regex> lines = drawnPatterns(entry);
+        const bool seen = std::all_of(lines.begin(), lines.end(), [&](const std::regex& line) {
+            return std::any_of(drawn.begin(), drawn.end(),
                                [&](const std::string& text) { return std::regex_match(text, line); });
-            start = stop + 1;
-        }
+        });
         if (!seen) undrawn += "\n  \"" + entry.id + "\" (\"" + entry.text + "\")";
     }
     EXPECT_TRUE(undrawn.empty()) << "never drawn:" << undrawn;

@@ -101,8 +101,8 @@ std::string programVersion() {
 
 std::string commandLineHelp() {
     return "usage: sirvetu [--window | --fullscreen] [--scale N] [--data DIR] [--save-dir DIR] [--seed N]\n"
-           "               [--mute] [--continue] [--headless --script FILE [--shots DIR]] [--log FILE]\n"
-           "               [--help] [--version]\n"
+           "               [--mute] [--lang et|en] [--continue] [--headless --script FILE [--shots DIR]]\n"
+           "               [--log FILE] [--help] [--version]\n"
            "\n"
            "  --window          play in a window instead of full screen (Alt+Enter toggles)\n"
            "  --fullscreen      play full screen, whatever the settings file says\n"
@@ -114,6 +114,7 @@ std::string commandLineHelp() {
            "  --continue        start on the campaign autosaved at the last month's end\n"
            "                    or when the window was closed\n"
            "  --mute            no sound device\n"
+           "  --lang et|en      the game's language: Estonian (the default) or English\n"
            "  --headless        no window: play the input of --script on a virtual clock\n"
            "  --script FILE     scripted input (key, text, move, press, release, click,\n"
            "                    wait, shot, state, expect-pixel, expect-text,\n"
@@ -123,7 +124,7 @@ std::string commandLineHelp() {
            "                    end to FILE as it happens, with the time in ms\n"
            "\n"
            "Alt+Enter and resizing the window keep the window's mode and scale in\n"
-           "$XDG_CONFIG_HOME/sirvetu/sirvetu.conf (fullscreen, scale, mute); the\n"
+           "$XDG_CONFIG_HOME/sirvetu/sirvetu.conf (fullscreen, scale, mute, lang); the\n"
            "options above win over it, and --headless runs never read it.\n"
            "\n"
            "exit codes:\n"
@@ -174,6 +175,13 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& result,
         } else if (a == "--mute") {
             result.options.mute = true;
             result.options.muteGiven = true;
+        } else if (a == "--lang") {
+            if (!value(v) || (v != "et" && v != "en")) {
+                if (error.empty()) error = "--lang is et (Estonian) or en (English), not \"" + v + "\"";
+                return false;
+            }
+            result.options.language = v;
+            result.options.languageGiven = true;
         } else if (a == "--headless") {
             result.options.headless = true;
         } else if (a == "--script") {

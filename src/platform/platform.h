@@ -19,10 +19,12 @@ struct PlatformOptions {
     bool window = false;  // SDL: a window instead of full screen
     int scale = 0;        // SDL: window scale, 0 = largest that fits
     bool mute = false;
+    std::string language = "et";  // of every drawn text: "et" or "en"
     // Given on the command line, so the settings file leaves them alone.
     bool windowGiven = false;
     bool scaleGiven = false;
     bool muteGiven = false;
+    bool languageGiven = false;
 };
 
 // Chooses and starts the backend. The graphics mode itself starts later, with

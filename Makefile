@@ -93,3 +93,9 @@ format:
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)
+
+# The screenshots of the player's guides (docs/guide.md, docs/juhend.md),
+# played again from the scripts of docs/scripts/ into docs/images/.
+.PHONY: docs
+docs: build-game
+	tools/make-docs.sh $(BUILD)/sirvetu

@@ -1,0 +1,24 @@
+#!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Plays every script of docs/scripts/ headless and writes its screenshots into
+# OUTDIR (docs/images/ by default). Each script names its seed on a line
+# "# seed N"; every run starts on a fresh save folder, so the slot list and the
+# autosave of the player who runs it change nothing.
+# Usage: tools/make-docs.sh PROGRAM [OUTDIR]
+set -eu
+here=$(cd "$(dirname "$0")/.." && pwd)
+program=$1
+out=${2:-$here/docs/images}
+mkdir -p "$out"
+saves=$(mktemp -d)
+trap 'rm -rf "$saves"' EXIT
+for script in "$here"/docs/scripts/*.txt; do
+    seed=$(sed -n 's/^# seed \([0-9][0-9]*\)$/\1/p' "$script" | head -n 1)
+    if [ -z "$seed" ]; then
+        echo "$script: no \"# seed N\" line" >&2
+        exit 2
+    fi
+    rm -rf "$saves/save"
+    "$program" --headless --script "$script" --shots "$out" --seed "$seed" --save-dir "$saves/save"
+    echo "$(basename "$script"): $(grep -c '^shot ' "$script") screenshots"
+done

@@ -125,4 +125,27 @@ TEST(DocsImageFolder, EveryCommittedScreenshotIsMadeByAScript) {
             << entry.path() << " is made by no script of docs/scripts/: remove it or add its shot";
 }
 
+// Both guides show every screenshot, and none that is not there.
+TEST(DocsImageFolder, BothGuidesShowEveryScreenshot) {
+    std::set<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(docsDir / "images"))
+        kept.insert(entry.path().filename().string());
+    for (const char* guide : {"guide.md", "juhend.md"}) {
+        std::ifstream in(docsDir / guide);
+        ASSERT_TRUE(in) << guide << " is missing";
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string markdown = text.str();
+        std::set<std::string> shown;
+        const std::regex picture(R"(!\[[^\]]*\]\(images/([^)]+)\))");
+        for (auto it = std::sregex_iterator(markdown.begin(), markdown.end(), picture);
+             it != std::sregex_iterator(); ++it)
+            shown.insert((*it)[1]);
+        for (const std::string& name : shown)
+            EXPECT_TRUE(kept.count(name)) << guide << " shows images/" << name << ", which is not there";
+        for (const std::string& name : kept)
+            EXPECT_TRUE(shown.count(name)) << guide << " does not show images/" << name;
+    }
+}
+
 }  // namespace

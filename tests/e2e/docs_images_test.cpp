@@ -78,7 +78,9 @@ std::string difference(const Picture& made, const Picture& kept) {
     int count = 0, firstX = -1, firstY = -1;
     for (int i = 0; i < made.width * made.height; ++i) {
         const size_t at = static_cast<size_t>(i) * 3;
-        if (std::equal(made.rgb.begin() + at, made.rgb.begin() + at + 3, kept.rgb.begin() + at)) continue;
+        if (made.rgb[at] == kept.rgb[at] && made.rgb[at + 1] == kept.rgb[at + 1] &&
+            made.rgb[at + 2] == kept.rgb[at + 2])
+            continue;
         if (count++ == 0) firstX = i % made.width, firstY = i / made.width;
     }
     if (count == 0) return "";

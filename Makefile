@@ -98,4 +98,5 @@ clean:
 # played again from the scripts of docs/scripts/ into docs/images/.
 .PHONY: docs
 docs: build-game
+	@cmake --build $(BUILD) -j $(JOBS) --target sirvetu-docs-map
 	tools/make-docs.sh $(BUILD)/sirvetu

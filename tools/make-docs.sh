@@ -1,7 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Plays every script of docs/scripts/ headless and writes its screenshots into
-# OUTDIR (docs/images/ by default). Each script names its seed on a line
+# OUTDIR (docs/images/ by default), with the numbered county map that
+# sirvetu-docs-map, built beside the program, draws. Each script names its seed on a line
 # "# seed N"; every run starts on a fresh save folder, so the slot list and the
 # autosave of the player who runs it change nothing.
 # Usage: tools/make-docs.sh PROGRAM [OUTDIR]
@@ -22,3 +23,5 @@ for script in "$here"/docs/scripts/*.txt; do
     "$program" --headless --script "$script" --shots "$out" --seed "$seed" --save-dir "$saves/save"
     echo "$(basename "$script"): $(grep -c '^shot ' "$script") screenshots"
 done
+"$(dirname "$program")/sirvetu-docs-map" "$(dirname "$program")/data" "$out/county-map.png"
+echo "county-map.png"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "campaign/startup.h"
+#include "county_map.h"
 #include "support/harness.h"
 
 namespace fs = std::filesystem;
@@ -21,6 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path docsDir = fs::path(SIRVETU_SOURCE_DIR) / "docs";
+const char* const countyMap = "county-map.png";
 
 struct Picture {
     int width = 0, height = 0;
@@ -118,9 +120,23 @@ INSTANTIATE_TEST_SUITE_P(Scripts, DocsImages, ::testing::ValuesIn(docsScripts())
                              return std::regex_replace(stem, std::regex("[^A-Za-z0-9]"), "_");
                          });
 
+TEST(DocsImageFolder, CountyMapMatchesTheCommittedOne) {
+    const fs::path made = fs::path(scratchDir("map")) / countyMap;
+    std::string error;
+    ASSERT_TRUE(writeCountyMap(SIRVETU_DATA_DIR, made.string(), error)) << error;
+    const auto picture = readPicture(made);
+    ASSERT_TRUE(picture) << made << " was not written";
+    const auto kept = readPicture(docsDir / "images" / countyMap);
+    ASSERT_TRUE(kept) << "docs/images/" << countyMap
+                      << " is missing or not a PNG: run `make docs` and commit it";
+    EXPECT_EQ(difference(*picture, *kept), "")
+        << "the county map no longer matches docs/images/" << countyMap
+        << ". If the map changed on purpose, run `make docs`, look at the new picture and commit it.";
+}
+
 // A picture that no script makes any more would stay in the guides unchecked.
 TEST(DocsImageFolder, EveryCommittedScreenshotIsMadeByAScript) {
-    std::set<std::string> made;
+    std::set<std::string> made{countyMap};
     for (const DocsScript& script : docsScripts()) made.insert(script.shots.begin(), script.shots.end());
     for (const auto& entry : fs::directory_iterator(docsDir / "images"))
         EXPECT_TRUE(made.count(entry.path().filename().string()))

@@ -7,13 +7,13 @@
 
 #include "campaign/main_screen.h"
 #include "campaign/pick_county.h"
-#include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "ui/draw.h"
 #include "ui/menu.h"
 #include "ui/picture.h"
 #include "ui/status.h"
+#include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
 #include "platform/forbidden.h"
@@ -38,10 +38,9 @@ constexpr uint8_t goodsRows = rowContinue;
 // By goods row; "Jätkamine" has no price.
 constexpr uint16_t goodsPrice[goodsRows + 1] = {0, 5, 50, 100, 150, 500, 0};
 
-const MenuDef& goodsItems() {
-    static const MenuDef items =
-        makeMenu({"Sõdur", "Kiviheitemasin", "Piiramistorn", "Laev", "Linnus", "Jätkamine"});
-    return items;
+MenuDef goodsItems() {
+    return makeMenu(
+        {N_("Sõdur"), N_("Kiviheitemasin"), N_("Piiramistorn"), N_("Laev"), N_("Linnus"), N_("Jätkamine")});
 }
 
 int rowY(uint8_t row) {
@@ -79,7 +78,7 @@ void buildFortress(CampaignState& state, PurchaseCounts& counts) {
 
     bool placed = false;
     if (!freeSiteExists(state)) {
-        showMessage(cp437("Rohkem linnuseid ei saa ehitada"));
+        showMessage(tr("Rohkem linnuseid ei saa ehitada"));
     } else {
         for (;;) {
             pickCounty(state, state.pickedCounty);
@@ -87,11 +86,11 @@ void buildFortress(CampaignState& state, PurchaseCounts& counts) {
             if (chosen < 1 || chosen > countyCount) break;
             bool refused = false;
             if (fortressSite[chosen] == 0) {
-                showMessage(cp437("Sinna ei saa linnust ehitada !"));
+                showMessage(tr("Sinna ei saa linnust ehitada !"));
                 refused = true;
             }
             if (state.counties[chosen].hasFortress != 0) {
-                showMessage(cp437("Seal on linnus juba olemas !"));
+                showMessage(tr("Seal on linnus juba olemas !"));
                 refused = true;
             }
             if (refused) continue;
@@ -121,8 +120,8 @@ void buyMenu(CampaignState& state) {
     counts.row[rowShips] = state.ships;
     counts.row[rowFortresses] = state.fortressCount;
 
-    drawText(150, 270, 15, 2, CenterText, cp437("Ost-müük"));
-    drawText(40, 300, 1, 1, LeftText, cp437("Hind                Malev"));
+    drawText(150, 270, 15, 2, CenterText, tr("Ost-müük"));
+    drawText(40, 300, 1, 1, LeftText, tr("Hind                Malev"));
     const MenuDef& items = goodsItems();
     for (uint8_t row = 1; row <= goodsRows; ++row) {
         if (row < rowContinue) drawText(40, rowY(row), 1, 1, LeftText, intToText(goodsPrice[row]));

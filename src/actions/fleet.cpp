@@ -12,12 +12,12 @@
 #include "assets/title_intro.h"
 #include "campaign/main_screen.h"
 #include "campaign/pick_county.h"
-#include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "ui/menu.h"
 #include "ui/pointer.h"
 #include "ui/status.h"
+#include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
 #include "platform/forbidden.h"
@@ -33,9 +33,8 @@ constexpr int continueBottom = 210;
 
 constexpr uint8_t voyagesPerMonth = 4;
 
-const MenuDef& fleetItems() {
-    static const MenuDef items = makeMenu({"Peale/maha", "Meresõit", "Jätkamine"});
-    return items;
+MenuDef fleetItems() {
+    return makeMenu({N_("Peale/maha"), N_("Meresõit"), N_("Jätkamine")});
 }
 
 bool seaPositionExists(int position) {
@@ -87,13 +86,13 @@ void land(CampaignState& state) {
         state.armyOnShips = 0;
         redrawArmyMarker(state);
     } else {
-        showMessage(cp437("See maakond ei kuulu sulle !"));
+        showMessage(tr("See maakond ei kuulu sulle !"));
     }
 }
 
 void embark(CampaignState& state) {
     if (state.fleetPosition != state.armyCounty) {
-        showMessage(cp437("Mehed on ju laevadest kaugel !"));
+        showMessage(tr("Mehed on ju laevadest kaugel !"));
     } else if (isForeignShore(state.armyCounty)) {
         // Whoever landed on a foreign shore gets back aboard, ships or no ships.
         eraseRaidMarker(state);
@@ -102,14 +101,14 @@ void embark(CampaignState& state) {
         eraseArmyMarker(state);
         state.armyOnShips = 1;
     } else {
-        showMessage(cp437("Ühte laeva mahub 30 meest !"));
+        showMessage(tr("Ühte laeva mahub 30 meest !"));
     }
 }
 
 // One voyage; true when it was the month's last.
 bool sail(CampaignState& state) {
     clearMenu(2, layoutPanel);
-    showStatus(cp437("Meresõit"));
+    showStatus(tr("Meresõit"));
     drawMenuItem(itemContinue, menuHighlightColour, layoutPanel, menuItemText(fleetItems(), itemContinue));
 
     // While the player chooses, every position shows an anchor but the one
@@ -160,7 +159,7 @@ bool sail(CampaignState& state) {
 }  // namespace
 
 void showAboardStatus(const CampaignState& state) {
-    showStatus(state.armyOnShips ? cp437("Malev on laevadel") : std::string());
+    showStatus(state.armyOnShips ? tr("Malev on laevadel") : std::string());
 }
 
 void fleetMenu(CampaignState& state) {

@@ -9,9 +9,9 @@
 #include "battles/siege.h"
 #include "campaign/main_screen.h"
 #include "campaign/pick_county.h"
-#include "platform/cp437.h"
 #include "ui/menu.h"
 #include "ui/status.h"
+#include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
 #include "platform/forbidden.h"
@@ -27,13 +27,13 @@ constexpr uint8_t marchesPerMonth = 5;
 
 void raidGuarded(CampaignState& state) {
     if (state.armySoldiers == 0) {
-        showMessage(cp437("Malevas pole ühtegi meest !"));
+        showMessage(tr("Malevas pole ühtegi meest !"));
     } else if (state.armyOnShips) {
-        showMessage(cp437("Lase mehed laevalt maha !"));
+        showMessage(tr("Lase mehed laevalt maha !"));
     } else if (hasRaidStart(state.armyCounty)) {
         raid(state);
     } else {
-        showMessage(cp437("Keset Eestit ei saa röövida !"));
+        showMessage(tr("Keset Eestit ei saa röövida !"));
     }
 }
 
@@ -42,7 +42,7 @@ uint8_t liberationTarget(CampaignState& state) {
     if (state.armyOnShips) {
         if (!isCounty(state.armyCounty)) return 0;
         if (state.counties[state.armyCounty].owner != ownerOrder) {
-            showMessage(cp437("See maakond on vaba"));
+            showMessage(tr("See maakond on vaba"));
             return 0;
         }
         // The ships lie off its coast: no border has to be crossed.
@@ -50,7 +50,7 @@ uint8_t liberationTarget(CampaignState& state) {
     }
     // A foreign shore borders no county.
     if (!isCounty(state.armyCounty)) {
-        showMessage(cp437("Vabastada saab naabermaakonda"));
+        showMessage(tr("Vabastada saab naabermaakonda"));
         return 0;
     }
     for (;;) {
@@ -59,11 +59,11 @@ uint8_t liberationTarget(CampaignState& state) {
         if (picked == 0) return 0;
         bool ok = true;
         if (state.counties[picked].owner != ownerOrder) {
-            showMessage(cp437("See maakond on vaba"));
+            showMessage(tr("See maakond on vaba"));
             ok = false;
         }
         if (!isNeighbour(state.armyCounty, picked)) {
-            showMessage(cp437("Vabastada saab naabermaakonda"));
+            showMessage(tr("Vabastada saab naabermaakonda"));
             ok = false;
         }
         if (ok) return picked;
@@ -96,9 +96,8 @@ bool actOnMovement(CampaignState& state, uint8_t choice) {
 
 }  // namespace
 
-const MenuDef& movementItems() {
-    static const MenuDef items = makeMenu({"Rännak", "Vabastamine", "Rüüsteretk", "Laevastik", "Jätkamine"});
-    return items;
+MenuDef movementItems() {
+    return makeMenu({N_("Rännak"), N_("Vabastamine"), N_("Rüüsteretk"), N_("Laevastik"), N_("Jätkamine")});
 }
 
 void movementsMenu(CampaignState& state) {
@@ -110,12 +109,12 @@ void movementsMenu(CampaignState& state) {
 
 void marchTo(CampaignState& state) {
     if (state.armyOnShips) {
-        showMessage(cp437("Lase mehed laevalt maha !"));
+        showMessage(tr("Lase mehed laevalt maha !"));
         return;
     }
     // A foreign shore borders no county: the army leaves it only by ship.
     if (!isCounty(state.armyCounty)) {
-        showMessage(cp437("Sa saad minna ainult naabermaale"));
+        showMessage(tr("Sa saad minna ainult naabermaale"));
         return;
     }
     bool ok = false;
@@ -124,11 +123,11 @@ void marchTo(CampaignState& state) {
         pickCounty(state, state.pickedCounty);
         if (state.pickedCounty == 0) state.pickedCounty = state.armyCounty;
         if (state.counties[state.pickedCounty].owner != ownerFree) {
-            showMessage(cp437("See maakond kuulub Liivi ordule"));
+            showMessage(tr("See maakond kuulub Liivi ordule"));
             ok = false;
         }
         if (state.pickedCounty != state.armyCounty && !isNeighbour(state.armyCounty, state.pickedCounty)) {
-            showMessage(cp437("Sa saad minna ainult naabermaale"));
+            showMessage(tr("Sa saad minna ainult naabermaale"));
             ok = false;
         }
     }
@@ -179,7 +178,7 @@ void liberate(CampaignState& state) {
         showArmy(state);
         if (state.orderConquered > 0) state.orderConquered = static_cast<uint8_t>(state.orderConquered - 1);
     } else {
-        showMessage(cp437(countyNames[target]) + cp437(" jäi sakslastele"));
+        showMessage(fillIn(tr("%s jäi sakslastele"), {trc("county", countyNames[target])}));
         repaintUnderMarker(state, target, paintOrder);
         state.armySoldiers = state.battleEstonians;
         showArmy(state);

@@ -9,5 +9,5 @@ void movementsMenu(CampaignState& state);
 void marchTo(CampaignState& state);
 void liberate(CampaignState& state);
 // "Rännak", "Vabastamine", "Rüüsteretk", "Laevastik", "Jätkamine".
-const MenuDef& movementItems();
+MenuDef movementItems();
 constexpr uint8_t movementItemCount = 5;

@@ -4,13 +4,13 @@
 #include "actions/raid.h"
 
 #include "campaign/main_screen.h"
-#include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/random.h"
 #include "ui/draw.h"
 #include "ui/pointer.h"
 #include "ui/status.h"
+#include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
 #include "platform/forbidden.h"
@@ -162,7 +162,7 @@ void raid(CampaignState& state) {
     if (!hasRaidStart(place)) return;
     const Point& start = raidStartPos[place];
 
-    showStatus(cp437("Rüüsteretk"));
+    showStatus(tr("Rüüsteretk"));
     if (raidsFromCounty(place)) {
         eraseArmyMarker(state);
         drawRaidMarker(state, start.x + mapLeft, start.y + mapTop);
@@ -176,8 +176,8 @@ void raid(CampaignState& state) {
     uint16_t raidLoot = 0;
     showStatus("");
     openWindow(30, 30, 170, 105);
-    drawText(50, 40, 1, 1, LeftText, cp437("Malev"));
-    drawText(50, 60, keepSetting, keepSetting, keepSetting, cp437("Saak"));
+    drawText(50, 40, 1, 1, LeftText, tr("Malev"));
+    drawText(50, 60, keepSetting, keepSetting, keepSetting, tr("Saak"));
     drawText(150, 40, 15, 1, RightText, intToText(state.armySoldiers));
     drawText(150, 60, keepSetting, keepSetting, keepSetting, intToText(raidLoot));
 

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "campaign/main_screen.h"
-#include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "ui/draw.h"
 #include "ui/menu.h"
 #include "ui/status.h"
+#include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
 #include "platform/forbidden.h"
@@ -21,9 +21,8 @@ namespace {
 enum TransferRow : uint8_t { rowSoldiers = 1, rowCatapults, rowSiegeTowers, rowContinue };
 constexpr uint8_t itemCount = rowContinue;
 
-const MenuDef& transferItems() {
-    static const MenuDef items = makeMenu({"Sõdurid", "Kiviheitemasinad", "Piiramistornid", "Jätkamine"});
-    return items;
+MenuDef transferItems() {
+    return makeMenu({N_("Sõdurid"), N_("Kiviheitemasinad"), N_("Piiramistornid"), N_("Jätkamine")});
 }
 
 // Rows 1..3; entry 0 unused. Nothing reaches the campaign before the window closes.
@@ -53,10 +52,10 @@ void transferTroops(CampaignState& state) {
     if (!isCounty(state.armyCounty)) return;
     County& county = state.counties[state.armyCounty];
 
-    showStatus(std::string(17, ' ') + cp437(countyNames[state.armyCounty]));
+    showStatus(std::string(17, ' ') + trc("county", countyNames[state.armyCounty]));
     openWindow(20, 300, 300, 460);
-    drawText(90, 310, 15, 2, LeftText, cp437("Vägede ülekanne"));
-    drawText(40, 340, 1, 1, LeftText, cp437("Maakond               Malev"));
+    drawText(90, 310, 15, 2, LeftText, tr("Vägede ülekanne"));
+    drawText(40, 340, 1, 1, LeftText, tr("Maakond               Malev"));
 
     TransferCopies copies{};
     copies.county[rowSoldiers] = county.soldiers;

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "assets/picture_files.h"
-#include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "ui/draw.h"
 #include "ui/pointer.h"
+#include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
 #include "platform/forbidden.h"
@@ -48,15 +48,15 @@ void titleScreen() {
     drawRoundFrame(150, 130, 480, 130, 14, 75);
     drawRoundFrame(125, 298, 505, 298, 14, 24);
     drawRoundFrame(145, 400, 485, 400, 14, 35);
-    drawText(320, 50, 14, 10, CenterText, cp437("Sirvetu"));
+    drawText(320, 50, 14, 10, CenterText, tr("Sirvetu"));
 
     setFillStyle(SolidFill, 1);
     constexpr int seeds[5][2] = {{151, 56}, {210, 135}, {360, 135}, {125, 275}, {156, 366}};
     for (const auto& s : seeds) floodFill(s[0], s[1], 14);
     fillTitlePockets();
 
-    drawText(320, 276, keepSetting, 4, keepSetting, cp437("Eesti muistne vabadusvõitlus"));
-    drawText(320, 365, keepSetting, 6, keepSetting, cp437("Tehtud Sakalas"));
+    drawText(320, 276, keepSetting, 4, keepSetting, tr("Eesti muistne vabadusvõitlus"));
+    drawText(320, 365, keepSetting, 6, keepSetting, tr("Tehtud Sakalas"));
 
     setFillStyle(SolidFill, 6);
     floodFill(0, 0, 14);
@@ -82,16 +82,22 @@ bool introScreen(std::string& error) {
     setColor(6);
     setTextStyle(GothicFont, HorizDir, 4);
     setTextJustify(LeftText, TopText);
-    static const char* const lines[7] = {
-        "On aasta 1205. Eesti kohal ripub",
-        "sõja oht. Saksa ordurüütlid on kor-",
-        "raldanud ristisõja Baltimaadele. Liiv-",
-        "lased ja latgalid  on juba  alistatud.",
-        "Sakala  maavanemale  Sirvetule on",
-        "pandud  ülesandeks  kokku  koguda",
-        "Eesti kaitseks sõjavägi...",
-    };
-    for (int i = 0; i < 7; ++i) outTextXY(i == 0 ? 100 : 75, 80 + 40 * i, cp437(lines[i]));
+    // One text, so that a translation breaks its own lines; the first is indented.
+    const std::string story =
+        tr("On aasta 1205. Eesti kohal ripub\n"
+           "sõja oht. Saksa ordurüütlid on kor-\n"
+           "raldanud ristisõja Baltimaadele. Liiv-\n"
+           "lased ja latgalid  on juba  alistatud.\n"
+           "Sakala  maavanemale  Sirvetule on\n"
+           "pandud  ülesandeks  kokku  koguda\n"
+           "Eesti kaitseks sõjavägi...");
+    size_t start = 0;
+    for (int i = 0; i < 7 && start <= story.size(); ++i) {
+        size_t end = story.find('\n', start);
+        if (end == std::string::npos) end = story.size();
+        outTextXY(i == 0 ? 100 : 75, 80 + 40 * i, story.substr(start, end - start));
+        start = end + 1;
+    }
 
     if (!loadSprite(80, 400, "mehed.spr", armyBackground, 2, error)) return false;
     if (!armyBackground.empty()) {

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "assets/title_intro.h"
-#include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/random.h"
@@ -13,6 +12,7 @@
 #include "ui/menu.h"
 #include "ui/pointer.h"
 #include "ui/status.h"
+#include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
 #include "platform/forbidden.h"
@@ -29,9 +29,8 @@ constexpr int frontStart = 60, frontEnd = 125;
 constexpr uint32_t roundHundredths = 50;
 constexpr uint32_t dayHundredths = 24u * 3600 * 100;
 
-const MenuDef& battleMenu() {
-    static const MenuDef menu = makeMenu({"Taganemine", "Rünnak", "Alistumine"});
-    return menu;
+MenuDef battleMenu() {
+    return makeMenu({N_("Taganemine"), N_("Rünnak"), N_("Alistumine")});
 }
 
 void drawChoice(uint8_t choice, uint8_t colour) {
@@ -160,12 +159,12 @@ void fightRound(CampaignState& state, BattleFront& front) {
 
 void fieldBattle(CampaignState& state) {
     openWindow(windowLeft, windowTop, 400, 325);
-    drawText(270, 145, 15, 3, CenterText, cp437("Välilahing"));
+    drawText(270, 145, 15, 3, CenterText, tr("Välilahing"));
     drawRoundFrame(165, 188, 375, 245, 14, 0);
     setFillStyle(SolidFill, 0);
     floodFill(180, 195, 14);
-    drawText(estonianX, 255, 1, 1, CenterText, cp437("Eesti:"));
-    drawText(orderX, 255, keepSetting, keepSetting, keepSetting, cp437("Ordu:"));
+    drawText(estonianX, 255, 1, 1, CenterText, tr("Eesti:"));
+    drawText(orderX, 255, keepSetting, keepSetting, keepSetting, tr("Ordu:"));
     drawText(estonianX, countY, 15, keepSetting, keepSetting, intToText(state.battleEstonians));
     drawText(orderX, countY, keepSetting, keepSetting, keepSetting, intToText(state.orderSoldiers));
     for (uint8_t i = 1; i <= 3; ++i) drawChoice(i, menuPlainColour);

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/random.h"
@@ -13,6 +12,7 @@
 #include "ui/menu.h"
 #include "ui/pointer.h"
 #include "ui/status.h"
+#include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
 #include "platform/forbidden.h"
@@ -56,15 +56,13 @@ struct Siege {
     uint32_t handOverPress;  // the right button's press count when autoMode began
 };
 
-const MenuDef& attackList() {
-    static const MenuDef list =
-        makeMenu({"Pealetung", "Piiramistornid", "Kiviheitemasinad", "Rammimine", "Süütamine", "Loobumine"});
-    return list;
+MenuDef attackList() {
+    return makeMenu({N_("Pealetung"), N_("Piiramistornid"), N_("Kiviheitemasinad"), N_("Rammimine"),
+                     N_("Süütamine"), N_("Loobumine")});
 }
 
-const MenuDef& defenceList() {
-    static const MenuDef list = makeMenu({"Tõrv", "Kivid", "Vesi", "Tuli", "Alistumine"});
-    return list;
+MenuDef defenceList() {
+    return makeMenu({N_("Tõrv"), N_("Kivid"), N_("Vesi"), N_("Tuli"), N_("Alistumine")});
 }
 
 void drawAttack(uint8_t colour, uint8_t attack) {
@@ -76,7 +74,7 @@ void drawDefence(uint8_t colour, uint8_t defence) {
 }
 
 void drawLabel(int x, int y, const char* utf8) {
-    drawText(x, y, label, 1, LeftText, cp437(utf8));
+    drawText(x, y, label, 1, LeftText, tr(utf8));
 }
 
 void showFigure(int bandX, int y, int width, int textX, uint8_t justify, const std::string& text) {
@@ -97,15 +95,15 @@ void showSiegeNumbers(const Siege& s) {
 
 void drawSiegeWindow() {
     openWindow(left, top, right, bottom);
-    drawText(320, 125, figure, 3, CenterText, cp437("Linnuse Piiramine"));
-    drawLabel(190, 160, "Ründajad:");
-    drawLabel(365, 160, "Kaitsjad:");
+    drawText(320, 125, figure, 3, CenterText, tr("Linnuse Piiramine"));
+    drawLabel(190, 160, N_("Ründajad:"));
+    drawLabel(365, 160, N_("Kaitsjad:"));
     for (uint8_t i = 1; i <= attackCount; ++i) drawAttack(menuPlainColour, i);
     for (uint8_t i = 1; i <= defenceCount; ++i) drawDefence(menuPlainColour, i);
-    drawLabel(200, 300, "Mehi:");
-    drawLabel(335, 300, "Mehi:");
-    drawLabel(190, 325, "Linnusest alles");
-    drawLabel(380, 325, "Aeg:");
+    drawLabel(200, 300, N_("Mehi:"));
+    drawLabel(335, 300, N_("Mehi:"));
+    drawLabel(190, 325, N_("Linnusest alles"));
+    drawLabel(380, 325, N_("Aeg:"));
 }
 
 bool attackVoid(const Siege& s, uint8_t attack) {
@@ -143,7 +141,7 @@ void orderGivesAttack(Siege& s, CampaignState& state) {
         const bool isVoid = attackVoid(s, s.attack);
         const bool outnumbered = s.towers == 0 && s.catapults == 0 && s.defenders / 4 > s.attackers;
         if (outnumbered || randomBelow(90) == 1) {
-            showMessage(cp437("Ründajad loobusid !"));
+            showMessage(tr("Ründajad loobusid !"));
             s.over = true;
             state.battleResult = 0;
             return;
@@ -175,11 +173,11 @@ void playerGivesAttack(Siege& s) {
         // under the highlight still stands for this one.
         if (key == keyEsc) handOver(s);
         if (s.attack == siegeTowers && s.towers == 0) {
-            showMessage(cp437("Piiramistornid on otsas !"));
+            showMessage(tr("Piiramistornid on otsas !"));
             continue;
         }
         if (s.attack == catapultsOrder && s.catapults == 0) {
-            showMessage(cp437("Kiviheitemasinad on otsas !"));
+            showMessage(tr("Kiviheitemasinad on otsas !"));
             continue;
         }
         return;
@@ -205,11 +203,11 @@ void playerGivesDefence(Siege& s, CampaignState& state) {
             runMenu(365, 450, 180, defenceCount, layoutDefenceOrders, defenceList(), key, s.defence);
             if (key == keyEsc) handOver(s);
             if (s.defence == tarOrder && s.tar == 0) {
-                showMessage(cp437("Tõrv on otsas !"));
+                showMessage(tr("Tõrv on otsas !"));
                 continue;
             }
             if (s.defence == stonesOrder && s.stones == 0) {
-                showMessage(cp437("Kivid on otsas !"));
+                showMessage(tr("Kivid on otsas !"));
                 continue;
             }
             break;
@@ -230,7 +228,7 @@ void orderGivesDefence(Siege& s, CampaignState& state) {
         s.defence = computerDefence(s.attack);
         const bool isVoid = defenceVoid(s, s.defence);
         if (s.fortressLeft < 7 && s.defenders > 100) {
-            showMessage(cp437("Sakslased alistusid !"));
+            showMessage(tr("Sakslased alistusid !"));
             s.over = true;
             state.battleResult = 0;
             break;
@@ -263,21 +261,21 @@ void applyEffects(Siege& s) {
 
 void relief(Siege& s) {
     if (randomBelow(70) != 1) return;
-    showMessage(cp437("Sakslastele tuli abiväge"));
+    showMessage(tr("Sakslastele tuli abiväge"));
     s.attackers = clampCount(int32_t{s.attackers} + 100 + static_cast<int32_t>(randomBelow(500)));
 }
 
 void endTests(Siege& s, CampaignState& state) {
     if (s.attackers == 0) {
-        showMessage(cp437("Ründajad said otsa !"));
+        showMessage(tr("Ründajad said otsa !"));
         s.over = true;
     }
     if (s.defenders == 0) {
-        showMessage(cp437("Kaitsjad said otsa !"));
+        showMessage(tr("Kaitsjad said otsa !"));
         s.over = true;
     }
     if (s.fortressLeft == 0) {
-        showMessage(cp437("Linnus on vallutatud !"));
+        showMessage(tr("Linnus on vallutatud !"));
         s.over = true;
         state.battleResult = s.side;
     }

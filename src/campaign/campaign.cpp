@@ -14,13 +14,14 @@
 #include "campaign/state_json.h"
 #include "options/autosave.h"
 #include "options/options.h"
-#include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
 #include "platform/random.h"
+#include "platform/trace.h"
 #include "ui/draw.h"
 #include "ui/menu.h"
 #include "ui/status.h"
+#include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
 #include "platform/forbidden.h"
@@ -34,10 +35,9 @@ constexpr int monthY = 340;
 enum MainItem : uint8_t { itemTransfer = 1, itemMovements, itemBuying, itemOverview, itemPass, itemOptions };
 constexpr uint8_t menuItemCount = itemOptions;
 
-const MenuDef& mainMenuItems() {
-    static const MenuDef items =
-        makeMenu({"Ülekanne", "Liikumised", "Ostmine", "Vaatamine", "Pass", "Valikud"});
-    return items;
+MenuDef mainMenuItems() {
+    return makeMenu(
+        {N_("Ülekanne"), N_("Liikumised"), N_("Ostmine"), N_("Vaatamine"), N_("Pass"), N_("Valikud")});
 }
 
 // The last moment at which the campaign stood whole: the start of a month, or
@@ -138,9 +138,13 @@ void playAndAutosave(CampaignState& state, bool continueAutosave) {
 
 }  // namespace
 
+std::string monthText(uint8_t month) {
+    return month >= 1 && month <= 12 ? trc("month", monthNames[month]) : "?";
+}
+
 void showDate(const CampaignState& state, uint8_t colour) {
     drawText(dateX, yearY, colour, 1, CenterText, intToText(state.year));
-    drawText(dateX, monthY, colour, 1, CenterText, cp437(monthName(state.month)));
+    drawText(dateX, monthY, colour, 1, CenterText, monthText(state.month));
 }
 
 void payIncome(CampaignState& state) {
@@ -157,14 +161,14 @@ void payIncome(CampaignState& state) {
 }
 
 void harvest(CampaignState& state, uint16_t r) {
-    if (r > 400) showMessage(cp437("Erakordne viljasaak !"));
-    if (r < 100) showMessage(cp437("Ikaldus !"));
+    if (r > 400) showMessage(tr("Erakordne viljasaak !"));
+    if (r < 100) showMessage(tr("Ikaldus !"));
     state.money = clampMoney(int32_t{state.money} + r);
     showMoney(state);
 }
 
 void plague(CampaignState& state) {
-    showMessage(cp437("Maad on tabanud katk !"));
+    showMessage(tr("Maad on tabanud katk !"));
     state.armySoldiers = static_cast<uint16_t>(randomBelow(state.armySoldiers));
     for (int c = 1; c <= countyCount; ++c) {
         County& county = state.counties[c];
@@ -191,9 +195,9 @@ void storm(CampaignState& state, uint16_t k) {
         showArmy(state);
     }
     if (k == 1) {
-        showMessage(cp437("Tormi ajal hukkus üks laev !"));
+        showMessage(tr("Tormi ajal hukkus üks laev !"));
     } else {
-        showMessage(cp437("Tormi ajal hukkus ") + intToText(k) + cp437(" laeva !"));
+        showMessage(fillIn(tr("Tormi ajal hukkus %d laeva !"), {intToText(k)}));
     }
 }
 
@@ -217,6 +221,7 @@ void advanceCalendar(CampaignState& state) {
 }
 
 void endMonth(CampaignState& state) {
+    traceMonthEnd(state.year, state.month);
     if (state.month == 8) harvest(state, static_cast<uint16_t>(randomBelow(500)));
     state.income = static_cast<int16_t>(randomBelow(150));
     if (randomBelow(100) == 13) plague(state);

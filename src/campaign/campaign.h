@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "campaign/state.h"
 
@@ -25,6 +26,8 @@ void drawCampaignScreen(const CampaignState& state);
 void playMonth(CampaignState& state);
 
 // Pieces of a month, each drawing what it changes.
+// The month's name as the game shows it, in the player's language; "?" outside 1..12.
+std::string monthText(uint8_t month);
 void showDate(const CampaignState& state, uint8_t colour);
 void payIncome(CampaignState& state);
 // The month's end in its fixed order, with the generator's draws.

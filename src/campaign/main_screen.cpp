@@ -3,11 +3,11 @@
 
 #include "assets/picture_files.h"
 #include "assets/title_intro.h"
-#include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "ui/draw.h"
 #include "ui/menu.h"
 #include "ui/status.h"
+#include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
 #include "platform/forbidden.h"
@@ -69,16 +69,16 @@ bool mainScreen(std::string& error) {
     fillAt(russiaSeed);
     fillAt(russiaNorthSeed);
 
-    drawText(555, 380, 1, 1, LeftText, cp437("Vaba maa"));
-    drawText(555, 410, keepSetting, keepSetting, keepSetting, cp437("Liivi ordu"));
-    drawText(555, 440, keepSetting, keepSetting, keepSetting, cp437("Venemaa"));
-    drawText(panelCentre, 20, keepSetting, keepSetting, CenterText, cp437("Raha:"));
-    drawText(panelCentre, 60, keepSetting, keepSetting, keepSetting, cp437("Malev:"));
+    drawText(555, 380, 1, 1, LeftText, tr("Vaba maa"));
+    drawText(555, 410, keepSetting, keepSetting, keepSetting, tr("Liivi ordu"));
+    drawText(555, 440, keepSetting, keepSetting, keepSetting, tr("Venemaa"));
+    drawText(panelCentre, 20, keepSetting, keepSetting, CenterText, tr("Raha:"));
+    drawText(panelCentre, 60, keepSetting, keepSetting, keepSetting, tr("Malev:"));
     setLineStyle(SolidLn, 0, NormWidth);
 
     for (int i = 1; i <= 15; ++i) setPalette(i, mapPalette[i]);
     setBkColor(9);
-    showStatus(cp437("Tere tulemast !"));
+    showStatus(tr("Tere tulemast !"));
     return true;
 }
 

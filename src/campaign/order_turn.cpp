@@ -10,6 +10,7 @@
 #include "platform/cp437.h"
 #include "platform/random.h"
 #include "ui/status.h"
+#include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
 #include "platform/forbidden.h"
@@ -94,12 +95,12 @@ void fleeToShips(CampaignState& state) {
 // lost county, which is refused like every other county of the Order.
 void withdrawArmy(CampaignState& state) {
     for (;;) {
-        showMessage(cp437("Vii malev teise maakonda"));
+        showMessage(tr("Vii malev teise maakonda"));
         const uint8_t lost = state.armyCounty;
         pickCounty(state, state.armyCounty);
         if (state.armyCounty == 0) state.armyCounty = lost;
         if (state.counties[state.armyCounty].owner == ownerFree) return;
-        showMessage(cp437("See maakond on vallutatud"));
+        showMessage(tr("See maakond on vallutatud"));
     }
 }
 
@@ -130,7 +131,10 @@ void countyFalls(CampaignState& state, uint8_t target) {
 }
 
 void attack(CampaignState& state, uint8_t target) {
-    showMessage(cp437("Vallutada tahetakse ") + cp437(countyNames[target]) + partitiveEnding[target]);
+    // Estonian names the county in the partitive, made by an ending on the name.
+    const std::string county = translating() ? trc("county", countyNames[target])
+                                             : cp437(countyNames[target]) + partitiveEnding[target];
+    showMessage(fillIn(tr("Vallutada tahetakse %s"), {county}));
     repaintUnderMarker(state, target, paintHighlight);
 
     state.battleEstonians = static_cast<uint16_t>(defenders(state, target));

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "campaign/pick_county.h"
-#include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "ui/draw.h"
 #include "ui/menu.h"
 #include "ui/status.h"
+#include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
 #include "platform/forbidden.h"
@@ -23,13 +23,12 @@ constexpr int labelX = 40;
 
 enum ReportWindow { noWindow, largeWindow, orderWindow };
 
-const MenuDef& overviewItems() {
-    static const MenuDef items = makeMenu({"Eestimaa", "Liivimaa", "Maakond", "Jätkamine"});
-    return items;
+MenuDef overviewItems() {
+    return makeMenu({N_("Eestimaa"), N_("Liivimaa"), N_("Maakond"), N_("Jätkamine")});
 }
 
 void label(int y, const char* text) {
-    drawText(labelX, y, labelColour, 1, LeftText, cp437(text));
+    drawText(labelX, y, labelColour, 1, LeftText, tr(text));
 }
 
 // The counties' sums may pass 65535 in a long campaign: a report shows them whole.
@@ -50,33 +49,33 @@ void realmReport(const CampaignState& state) {
     }
     showStatus("");
     openWindow(20, 300, 340, 460);
-    drawText(170, 320, figureColour, 1, LeftText, cp437("Maakonnad  Malev"));
-    label(340, "Sõdurid");
+    drawText(170, 320, figureColour, 1, LeftText, tr("Maakonnad  Malev"));
+    label(340, N_("Sõdurid"));
     figure(250, 340, soldiers);
     figure(320, 340, state.armySoldiers);
-    label(360, "Kiviheitemasinad");
+    label(360, N_("Kiviheitemasinad"));
     figure(250, 360, catapults);
     figure(320, 360, state.armyCatapults);
-    label(380, "Piiramistornid");
+    label(380, N_("Piiramistornid"));
     figure(250, 380, towers);
     figure(320, 380, state.armySiegeTowers);
-    label(400, "Laevad");
+    label(400, N_("Laevad"));
     figure(320, 400, state.ships);
-    label(420, "Linnused");
+    label(420, N_("Linnused"));
     figure(250, 420, state.fortressCount);
 }
 
 void orderReport(const CampaignState& state) {
     showStatus("");
     openWindow(20, 320, 270, 460);
-    drawText(250, 340, figureColour, 1, RightText, cp437("Ordu"));
-    label(360, "Mehi");
+    drawText(250, 340, figureColour, 1, RightText, tr("Ordu"));
+    label(360, N_("Mehi"));
     figure(250, 360, state.orderSoldiers);
-    label(380, "Kiviheitemasinaid");
+    label(380, N_("Kiviheitemasinaid"));
     figure(250, 380, state.orderCatapults);
-    label(400, "Piiramistorne");
+    label(400, N_("Piiramistorne"));
     figure(250, 400, state.orderSiegeTowers);
-    label(420, "Vallutatud maakondi");
+    label(420, N_("Vallutatud maakondi"));
     figure(250, 420, state.orderConquered);
 }
 
@@ -88,16 +87,16 @@ void countyReport(CampaignState& state) {
     } while (state.pickedCounty == 0);
     const County& county = state.counties[state.pickedCounty];
     openWindow(20, 300, 260, 460);
-    label(320, "Maakond:");
-    drawText(240, 318, figureColour, 2, RightText, cp437(countyNames[state.pickedCounty]));
-    label(340, "Kuuluvus:");
+    label(320, N_("Maakond:"));
+    drawText(240, 318, figureColour, 2, RightText, trc("county", countyNames[state.pickedCounty]));
+    label(340, N_("Kuuluvus:"));
     drawText(240, 340, figureColour, 1, RightText,
-             cp437(county.owner == ownerFree ? "     vaba" : " vallutatud"));
-    label(360, "Sõdurid");
+             county.owner == ownerFree ? tr("     vaba") : tr(" vallutatud"));
+    label(360, N_("Sõdurid"));
     figure(240, 360, county.soldiers);
-    label(380, "Kiviheitemasinad");
+    label(380, N_("Kiviheitemasinad"));
     figure(240, 380, county.catapults);
-    label(400, "Piiramistornid");
+    label(400, N_("Piiramistornid"));
     figure(240, 400, county.siegeTowers);
     label(420, county.hasFortress ? "Linnus on" : "Linnust pole");
 }

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "campaign/main_screen.h"
-#include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "ui/draw.h"
 #include "ui/picture.h"
 #include "ui/pointer.h"
 #include "ui/status.h"
+#include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
 #include "platform/forbidden.h"
@@ -35,7 +35,7 @@ void restoreOwner(const CampaignState& state, uint8_t county) {
 
 void highlight(const CampaignState& state, uint8_t county) {
     paintCounty(state, county, paintHighlight);
-    showStatus(cp437(countyNames[county]));
+    showStatus(trc("county", countyNames[county]));
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ void pickCounty(CampaignState& state, uint8_t& result) {
     drawRoundFrame(45, 45, 165, 65, 12, 10);
     setFillStyle(SolidFill, windowColour);
     floodFill(45, 45, 12);
-    drawText(45, 35, 15, 4, LeftText, cp437("Vali maa"));
+    drawText(45, 35, 15, 4, LeftText, tr("Vali maa"));
 
     const bool markerErased = armyMarkerShown(state);
     if (markerErased) {

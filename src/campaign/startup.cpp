@@ -16,6 +16,7 @@
 #include "ui/draw.h"
 #include "ui/menu.h"
 #include "ui/pointer.h"
+#include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
 #include "platform/forbidden.h"
@@ -64,6 +65,7 @@ int playProgram(const CommandLine& commandLine) {
     }
     seedRandom(commandLine.seed ? *commandLine.seed : seedFromClock());
     soundOn = 1;
+    useLanguage(platformOptions().language);
     titleScreen();
     if (!introScreen(error) || !mainScreen(error)) {
         writeErrorLine("sirvetu: " + error);

@@ -1,12 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "campaign/state.h"
 
+#include "ui/translation.h"
+
 // Last: the calls game code must not make stop compiling here.
 #include "platform/forbidden.h"
 
 const char* const countyNames[countyCount + 1] = {
-    "",          "Saaremaa", "Läänemaa", "Revala",       "Harjumaa",    "Järvamaa", "Virumaa", "Alempois",
-    "Nurmekund", "Mõhu",     "Vaiga",    "Joggentagana", "Soopoolitse", "Sakala",   "Ugandi",
+    "",
+    NC_("county", "Saaremaa"),
+    NC_("county", "Läänemaa"),
+    NC_("county", "Revala"),
+    NC_("county", "Harjumaa"),
+    NC_("county", "Järvamaa"),
+    NC_("county", "Virumaa"),
+    NC_("county", "Alempois"),
+    NC_("county", "Nurmekund"),
+    NC_("county", "Mõhu"),
+    NC_("county", "Vaiga"),
+    NC_("county", "Joggentagana"),
+    NC_("county", "Soopoolitse"),
+    NC_("county", "Sakala"),
+    NC_("county", "Ugandi"),
 };
 
 const char partitiveEnding[countyCount + 1] = {
@@ -111,8 +126,19 @@ const Arrows seaRoutes[placeCount + 1] = {
 };
 
 const char* const monthNames[13] = {
-    "",      "jaanuar", "veebruar",  "märts",    "aprill",   "mai",       "juuni",
-    "juuli", "august",  "september", "oktoober", "november", "detsember",
+    "",
+    NC_("month", "jaanuar"),
+    NC_("month", "veebruar"),
+    NC_("month", "märts"),
+    NC_("month", "aprill"),
+    NC_("month", "mai"),
+    NC_("month", "juuni"),
+    NC_("month", "juuli"),
+    NC_("month", "august"),
+    NC_("month", "september"),
+    NC_("month", "oktoober"),
+    NC_("month", "november"),
+    NC_("month", "detsember"),
 };
 
 const char* monthName(uint8_t month) {

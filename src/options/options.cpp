@@ -7,13 +7,13 @@
 #include "campaign/campaign.h"
 #include "campaign/main_screen.h"
 #include "options/saved_games.h"
-#include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "ui/draw.h"
 #include "ui/menu.h"
 #include "ui/pointer.h"
 #include "ui/status.h"
+#include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
 #include "platform/forbidden.h"
@@ -23,15 +23,14 @@ namespace {
 enum OptionsItem : uint8_t { itemNewGame = 1, itemSound, itemSave, itemLoad, itemQuit, itemContinue };
 constexpr uint8_t itemCount = itemContinue;
 
-const MenuDef& optionsItems() {
-    static const MenuDef items =
-        makeMenu({"Uus mäng", "Heli", "Salvestamine", "Lugemine", "Väljumine", "Jätkamine"});
-    return items;
+MenuDef optionsItems() {
+    return makeMenu(
+        {N_("Uus mäng"), N_("Heli"), N_("Salvestamine"), N_("Lugemine"), N_("Väljumine"), N_("Jätkamine")});
 }
 
 void drawAnswers(bool yes) {
-    drawText(275, 240, yes ? 14 : 1, 1, LeftText, cp437("Jah"));
-    drawText(345, 240, yes ? 1 : 14, 1, LeftText, cp437("Ei"));
+    drawText(275, 240, yes ? 14 : 1, 1, LeftText, tr("Jah"));
+    drawText(345, 240, yes ? 1 : 14, 1, LeftText, tr("Ei"));
 }
 
 bool within(uint16_t x, uint16_t y, int left, int right) {
@@ -53,7 +52,7 @@ void startNewGame(CampaignState& state) {
 
 void switchSound() {
     soundOn = soundOn ? 0 : 1;
-    showMessage(cp437(soundOn ? "Heli on sisse lülitatud" : "Heli on välja lülitatud"));
+    showMessage(soundOn ? tr("Heli on sisse lülitatud") : tr("Heli on välja lülitatud"));
 }
 
 // The farewell stays on the screen until the campaign wipes it.
@@ -61,7 +60,7 @@ void leaveGame(CampaignState& state) {
     if (!confirmDialog()) return;
     showStatus("");
     openWindow(200, 200, 440, 280);
-    drawText(320, 220, 14, 4, CenterText, cp437("Nägemiseni !"));
+    drawText(320, 220, 14, 4, CenterText, tr("Nägemiseni !"));
     state.quitRequested = 1;
 }
 
@@ -102,7 +101,7 @@ void optionsMenu(CampaignState& state) {
 
 bool confirmDialog() {
     openWindow(220, 200, 420, 280);
-    drawText(320, 210, 15, 2, CenterText, cp437("Kas oled kindel ?"));
+    drawText(320, 210, 15, 2, CenterText, tr("Kas oled kindel ?"));
     bool yes = false;
     // The left button seen down: a press moves the highlight to the side it
     // is on, and the release over the highlighted word answers.

@@ -208,9 +208,17 @@ bool decodeSlot(const SaveSlot& slot, CampaignState& state, uint8_t& sound) {
     return true;
 }
 
-std::string slotLabel(const SaveSlot& slot) {
+void slotDate(const SaveSlot& slot, uint8_t& month, uint16_t& year) {
     CampaignState read{};
     uint8_t sound = 0;
     readSlot(slot, read, sound);
-    return dateLabel(read.month, read.year);
+    month = read.month;
+    year = read.year;
+}
+
+std::string slotLabel(const SaveSlot& slot) {
+    uint8_t month = 0;
+    uint16_t year = 0;
+    slotDate(slot, month, year);
+    return dateLabel(month, year);
 }

@@ -35,3 +35,4 @@ std::string slotProblem(const SaveSlot& slot);
 // date: "?" for a month that is not 1..12, at most 16 characters.
 std::string dateLabel(uint8_t month, uint16_t year);
 std::string slotLabel(const SaveSlot& slot);
+void slotDate(const SaveSlot& slot, uint8_t& month, uint16_t& year);

@@ -4,15 +4,16 @@
 #include <algorithm>
 #include <optional>
 
+#include "campaign/campaign.h"
 #include "options/options.h"
 #include "platform/console.h"
-#include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "ui/draw.h"
 #include "ui/menu.h"
 #include "ui/status.h"
+#include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
 #include "platform/forbidden.h"
@@ -25,20 +26,27 @@ constexpr const char* saveFileName = "SEISUD.VRK";
 // the same moment one line on the error stream that says what is wrong.
 void refuse(const char* message, const std::string& line) {
     writeErrorLine(line);
-    showMessage(cp437(message));
+    showMessage(tr(message));
+}
+
+// As dateLabel, in the player's language.
+std::string shownDate(uint8_t month, uint16_t year) {
+    std::string text = monthText(month) + " " + std::to_string(year);
+    if (text.size() > 16) text.resize(16);
+    return text;
 }
 
 const char* messageFor(FileFault fault) {
     switch (fault) {
         case FileFault::oddFile:
         case FileFault::tooShort:
-            return "Fail on vigane !";
+            return N_("Fail on vigane !");
         case FileFault::writeError:
-            return "Salvestamine ei õnnestunud !";
+            return N_("Salvestamine ei õnnestunud !");
         default:
             // Missing, unreadable, or held by another game past the wait: the
             // file cannot be had, which is what the game says of a missing disk.
-            return "Ketast pole sees !";
+            return N_("Ketast pole sees !");
     }
 }
 
@@ -67,8 +75,8 @@ std::optional<SlotFile> readSlots() {
     }
     if (file.installed) file.path = findDataFile(saveFileName).value_or(saveFileName);
     if (bytes->size() < saveFileSize) {
-        refuse("Fail on vigane !", file.path + ": " + std::to_string(bytes->size()) +
-                                       " bytes, where six slots need " + std::to_string(saveFileSize));
+        refuse(N_("Fail on vigane !"), file.path + ": " + std::to_string(bytes->size()) +
+                                           " bytes, where six slots need " + std::to_string(saveFileSize));
         return std::nullopt;
     }
     // Whatever follows the six slots is not part of the game's file.
@@ -81,7 +89,10 @@ std::optional<SlotFile> readSlots() {
 int chooseSlot(const std::vector<uint8_t>& file) {
     MenuDef labels{};
     for (int k = 1; k <= saveSlotCount; ++k) {
-        const std::string label = slotLabel(slotOf(file, k));
+        uint8_t month = 0;
+        uint16_t year = 0;
+        slotDate(slotOf(file, k), month, year);
+        const std::string label = shownDate(month, year);
         MenuItem& item = labels.items[k - 1];
         item.length = static_cast<uint8_t>(label.size());
         std::copy(label.begin(), label.end(), item.text);
@@ -98,8 +109,8 @@ int chooseSlot(const std::vector<uint8_t>& file) {
 void saveGame(CampaignState& state) {
     showStatus("");
     openWindow(180, 120, 360, 325);
-    drawText(270, 130, 15, 2, CenterText, cp437("Salvestamine"));
-    drawText(270, 290, 15, 1, CenterText, dateLabel(state.month, state.year));
+    drawText(270, 130, 15, 2, CenterText, tr("Salvestamine"));
+    drawText(270, 290, 15, 1, CenterText, shownDate(state.month, state.year));
     std::optional<SlotFile> file = readSlots();
     const int k = file ? chooseSlot(file->bytes) : 0;
     if (k == 0) {
@@ -128,7 +139,7 @@ void loadGame(CampaignState& state) {
     if (!confirmDialog()) return;
     showStatus("");
     openWindow(180, 120, 360, 300);
-    drawText(270, 130, 15, 2, CenterText, cp437("Lugemine"));
+    drawText(270, 130, 15, 2, CenterText, tr("Lugemine"));
     std::optional<SlotFile> file = readSlots();
     const int k = file ? chooseSlot(file->bytes) : 0;
     if (k == 0) {
@@ -138,7 +149,7 @@ void loadGame(CampaignState& state) {
     const CampaignState old = state;
     const SaveSlot slot = slotOf(file->bytes, k);
     if (!decodeSlot(slot, state, soundOn)) {
-        refuse("Seis on vigane !", file->path + " slot " + std::to_string(k) + ": " + slotProblem(slot));
+        refuse(N_("Seis on vigane !"), file->path + " slot " + std::to_string(k) + ": " + slotProblem(slot));
         closeWindow(180, 120);
         return;
     }

@@ -78,6 +78,9 @@ public:
     // many hundredths after its last one can end the wait; only input can.
     // A backend on the host's clock may sleep until then.
     virtual void clockQuietFor(unsigned /*hundredths*/) {}
+    // The status line reads `text` now (code page 437, empty when cleared);
+    // pausing: it is a timed message, and its pause begins.
+    virtual void statusShown(const std::string& /*text*/, bool /*pausing*/) {}
     virtual void toneOn(unsigned hertz) = 0;
     virtual void toneOff() = 0;
     virtual void show(const Screen& screen) = 0;

@@ -101,8 +101,8 @@ std::string programVersion() {
 
 std::string commandLineHelp() {
     return "usage: sirvetu [--window | --fullscreen] [--scale N] [--data DIR] [--save-dir DIR] [--seed N]\n"
-           "               [--mute] [--continue] [--headless --script FILE [--shots DIR]] [--help] "
-           "[--version]\n"
+           "               [--mute] [--lang et|en] [--continue] [--headless --script FILE [--shots DIR]]\n"
+           "               [--log FILE] [--help] [--version]\n"
            "\n"
            "  --window          play in a window instead of full screen (Alt+Enter toggles)\n"
            "  --fullscreen      play full screen, whatever the settings file says\n"
@@ -114,22 +114,27 @@ std::string commandLineHelp() {
            "  --continue        start on the campaign autosaved at the last month's end\n"
            "                    or when the window was closed\n"
            "  --mute            no sound device\n"
+           "  --lang et|en      the game's language: Estonian (the default) or English\n"
            "  --headless        no window: play the input of --script on a virtual clock\n"
            "  --script FILE     scripted input (key, text, move, press, release, click,\n"
-           "                    wait, shot, state, expect-pixel; one command a line)\n"
+           "                    wait, shot, state, expect-pixel, expect-text,\n"
+           "                    expect-state, in-message; one command a line)\n"
            "  --shots DIR       where the script's screenshots and state dumps go\n"
+           "  --log FILE        write each text, message, tone, wipe, window and month's\n"
+           "                    end to FILE as it happens, with the time in ms\n"
            "\n"
            "Alt+Enter and resizing the window keep the window's mode and scale in\n"
-           "$XDG_CONFIG_HOME/sirvetu/sirvetu.conf (fullscreen, scale, mute); the\n"
+           "$XDG_CONFIG_HOME/sirvetu/sirvetu.conf (fullscreen, scale, mute, lang); the\n"
            "options above win over it, and --headless runs never read it.\n"
            "\n"
            "exit codes:\n"
            "  0  the game or the script ended normally, or data files are missing\n"
            "     (each is listed as Puudub fail NAME)\n"
            "  1  no display, a damaged data file, or another failure while playing\n"
-           "  2  a bad command line or script, a shot or state not written,\n"
+           "  2  a bad command line or script, a shot, state or log not written,\n"
            "     or the window would not open\n"
-           "  3  an expect-pixel of the script failed\n"
+           "  3  a check of the script failed (expect-pixel, expect-text,\n"
+           "     expect-state, in-message)\n"
            "  4  the game ended before the script's last line\n";
 }
 
@@ -170,12 +175,21 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& result,
         } else if (a == "--mute") {
             result.options.mute = true;
             result.options.muteGiven = true;
+        } else if (a == "--lang") {
+            if (!value(v) || (v != "et" && v != "en")) {
+                if (error.empty()) error = "--lang is et (Estonian) or en (English), not \"" + v + "\"";
+                return false;
+            }
+            result.options.language = v;
+            result.options.languageGiven = true;
         } else if (a == "--headless") {
             result.options.headless = true;
         } else if (a == "--script") {
             if (!value(result.scriptPath)) return false;
         } else if (a == "--shots") {
             if (!value(result.options.shotsDir)) return false;
+        } else if (a == "--log") {
+            if (!value(result.options.logPath)) return false;
         } else if (a == "--continue") {
             result.continueCampaign = true;
         } else if (a == "--help" || a == "-h") {

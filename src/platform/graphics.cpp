@@ -247,6 +247,7 @@ bool graphicsActive() {
 }
 
 void clearDevice() {
+    recordClearDevice();
     std::memset(g.pixels, 0, sizeof g.pixels);
     touch();
 }

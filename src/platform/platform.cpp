@@ -9,6 +9,7 @@
 #include "platform/layer_internal.h"
 #include "platform/settings.h"
 #include "platform/testing.h"
+#include "platform/trace_internal.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ void closeBackend() {
         silenceSpeaker();
         backendShowingScreen()->flush();
     }
+    closeRunLog();
     platform.backend.reset();
     platform.reporter = nullptr;
 }
@@ -46,6 +48,10 @@ bool startPlatform(const PlatformOptions& options, std::string& error, int& exit
     applySettings(chosen.headless ? std::string() : settingsPath(), chosen);
     configurePaths(chosen);
     exitCode = 0;
+    if (!openRunLog(chosen.logPath, error)) {
+        exitCode = 2;
+        return false;
+    }
     platform.backend = makeBackend(platformOptions(), platform.input, error, exitCode);
     if (!platform.backend) {
         if (exitCode == 0) exitCode = 2;

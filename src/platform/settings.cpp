@@ -63,6 +63,14 @@ bool parseLine(const std::string& line, Settings& settings, std::string& error) 
         error = "scale is a whole number 0.." + std::to_string(largestScale) + ", not \"" + value + "\"";
         return false;
     }
+    if (key == "lang") {
+        if (value == "et" || value == "en") {
+            settings.language = value;
+            return true;
+        }
+        error = "lang is et or en, not \"" + value + "\"";
+        return false;
+    }
     error = "unknown key \"" + key + "\"";
     return false;
 }
@@ -97,11 +105,11 @@ bool parseSettings(const std::string& text, Settings& settings, std::string& err
 
 std::string formatSettings(const Settings& settings) {
     return "# Sirvetu's window, written when Alt+Enter or a resize changes it.\n"
-           "# --window, --fullscreen, --scale N and --mute win over these.\n"
+           "# --window, --fullscreen, --scale N, --mute and --lang win over these.\n"
            "fullscreen = " +
            std::string(settings.fullScreen ? "true" : "false") +
            "\nscale = " + std::to_string(settings.scale) + "\nmute = " + (settings.mute ? "true" : "false") +
-           "\n";
+           "\n" + (settings.language.empty() ? std::string() : "lang = " + settings.language + "\n");
 }
 
 void applySettings(const std::string& path, PlatformOptions& options) {
@@ -125,6 +133,7 @@ void applySettings(const std::string& path, PlatformOptions& options) {
     if (!options.windowGiven) options.window = !settings.fullScreen;
     if (!options.scaleGiven) options.scale = settings.scale;
     if (!options.muteGiven) options.mute = settings.mute;
+    if (!options.languageGiven && !settings.language.empty()) options.language = settings.language;
 }
 
 void rememberWindowMode(bool fullScreen, int scale) {

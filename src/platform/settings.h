@@ -12,6 +12,7 @@ struct Settings {
     bool fullScreen = true;
     int scale = 0;  // a window's whole scale, 0 for the largest that fits
     bool mute = false;
+    std::string language;  // "et" or "en"; empty when the file names none
 };
 
 // $XDG_CONFIG_HOME/sirvetu/sirvetu.conf, else ~/.config/sirvetu/sirvetu.conf;

@@ -18,7 +18,11 @@ Speaker speaker;
 }  // namespace
 
 void silenceSpeaker() {
-    if (speaker.active && runningBackend()) runningBackend()->toneOff();
+    if (speaker.active && runningBackend()) {
+        runningBackend()->toneOff();
+        recordToneCut(speaker.hertz,
+                      static_cast<unsigned>((runningBackend()->now() - speaker.start + 500) / 1000));
+    }
     speaker = Speaker{};
 }
 
@@ -30,6 +34,7 @@ void sound(unsigned hertz) {
     speaker.hertz = hertz;
     speaker.start = backend->now();
     backend->toneOn(hertz);
+    recordToneOn(hertz);
 }
 
 void noSound() {

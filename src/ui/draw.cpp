@@ -5,6 +5,7 @@
 #include "platform/graphics.h"
 #include "platform/speaker.h"
 #include "platform/timer.h"
+#include "platform/trace.h"
 
 // Last: the calls game code must not make stop compiling here.
 #include "platform/forbidden.h"
@@ -53,6 +54,7 @@ void wipeScreen() {
     setColor(0);
     setBkColor(0);
     for (int i = 0; i < 240; ++i) rectangle(i, i, screenWidth - 1 - i, screenHeight - 1 - i);
+    traceScreenWipe();
 }
 
 void drawRoundFrame(int x1, int y1, int x2, int y2, int colour, int radius) {

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/timer.h"
 #include "ui/draw.h"
 #include "ui/pointer.h"
+#include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
 #include "platform/forbidden.h"
@@ -101,7 +101,7 @@ MenuDef makeMenu(std::initializer_list<std::string_view> items) {
     int slot = 0;
     for (std::string_view item : items) {
         if (slot == 6) break;
-        const std::string text = cp437(item);
+        const std::string text = tr(item);
         const size_t length = std::min<size_t>(text.size(), 16);
         menu.items[slot].length = static_cast<uint8_t>(length);
         std::copy_n(text.begin(), length, menu.items[slot].text);

@@ -16,7 +16,8 @@ struct MenuDef {
     MenuItem items[6];
 };
 
-// Items given in UTF-8, stored in code page 437 and cut to 16 characters.
+// Items given in UTF-8 Estonian, stored in code page 437 in the current
+// language and cut to 16 characters.
 MenuDef makeMenu(std::initializer_list<std::string_view> items);
 std::string menuItemText(const MenuDef& menu, int index);  // index 1..6
 

@@ -5,6 +5,7 @@
 
 #include "platform/graphics.h"
 #include "platform/timer.h"
+#include "platform/trace.h"
 #include "ui/draw.h"
 
 // Last: the calls game code must not make stop compiling here.
@@ -28,11 +29,13 @@ constexpr int frameColour = 5;
 void showStatus(const std::string& text) {
     clearTextRow(statusX, statusY, textWidth(statusChars, statusSize), statusSize, 0);
     drawText(statusX, statusY, statusColour, statusSize, LeftText, text);
+    traceStatus(statusX, statusY, statusColour, text);
 }
 
 void showMessage(const std::string& text) {
     beep(1000, 25);
     showStatus(text);
+    traceMessage(text);
     // Long enough to read whatever the sound switch says; input waits meanwhile.
     delay(2500);
     showStatus("");
@@ -46,10 +49,12 @@ void openWindow(int x1, int y1, int x2, int y2) {
     drawRoundFrame(x1 + 20, y1 + 20, x2 - 20, y2 - 20, frameColour, 15);
     setFillStyle(SolidFill, windowColour);
     floodFill(x1 + 25, y1 + 6, frameColour);
+    traceWindowOpen(x1, y1, x2, y2);
 }
 
 void closeWindow(int x1, int y1) {
     if (windowSave.empty()) return;  // nothing is open
     putImage(x1, y1, windowSave.data(), CopyPut);
     PictureBuffer().swap(windowSave);
+    traceWindowClose(x1, y1);
 }

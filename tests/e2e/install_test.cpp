@@ -77,7 +77,8 @@ TEST_F(InstalledPrefix, TheProgramDataAndDocumentsGoInTheirPlaces) {
         const fs::path installed = fs::path(moved) / "share/sirvetu" / entry.path().filename();
         EXPECT_EQ(readTextFile(installed.string()), readTextFile(entry.path().string())) << installed;
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(moved + "/share/sirvetu"), fs::directory_iterator()), 15);
+    // The fifteen data files and the English catalogue.
+    EXPECT_EQ(std::distance(fs::directory_iterator(moved + "/share/sirvetu"), fs::directory_iterator()), 16);
     for (const char* doc : {"README.md", "NOTICE", "fidelity.md"})
         EXPECT_TRUE(fs::is_regular_file(moved + "/share/doc/sirvetu/" + doc)) << doc;
     // The data generator is a build tool.

@@ -54,13 +54,14 @@ TEST(SettingsText, ReadsTheThreeKeysWithCommentsAndSpacing) {
 
 TEST(SettingsText, WhatIsWrittenReadsBackTheSame) {
     for (const Settings& given :
-         {Settings{false, 2, false}, Settings{true, 0, true}, Settings{false, 16, true}}) {
+         {Settings{false, 2, false, ""}, Settings{true, 0, true, "en"}, Settings{false, 16, true, "et"}}) {
         Settings back;
         std::string error;
         ASSERT_TRUE(parseSettings(formatSettings(given), back, error)) << error;
         EXPECT_EQ(back.fullScreen, given.fullScreen);
         EXPECT_EQ(back.scale, given.scale);
         EXPECT_EQ(back.mute, given.mute);
+        EXPECT_EQ(back.language, given.language);
     }
 }
 
@@ -80,9 +81,10 @@ TEST(SettingsText, AFaultNamesItsLineAndKeepsNothing) {
         {"scale = 99999999999999999999\n",
          "line 1: scale is a whole number 0..16, not \"99999999999999999999\""},
         {"# fine\n[sirvetu]\n", "line 2: not key = value"},
+        {"lang = fr\n", "line 1: lang is et or en, not \"fr\""},
     };
     for (const Case& c : cases) {
-        Settings s{false, 5, true};
+        Settings s{false, 5, true, ""};
         std::string error;
         EXPECT_FALSE(parseSettings(c.text, s, error)) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
@@ -170,14 +172,14 @@ TEST(SettingsFile, AWindowChangeIsWrittenOnceAndKeepsTheFilesMute) {
     applySettings(path, options);
     // No file yet: the first change makes it, folder and all.
     rememberWindowMode(false, 2);
-    EXPECT_EQ(readTextFile(path), formatSettings(Settings{false, 2, false}));
+    EXPECT_EQ(readTextFile(path), formatSettings(Settings{false, 2, false, ""}));
 
     writeText(path, "mute = true\nfullscreen = false\nscale = 2\n");
     applySettings(path, options);
     rememberWindowMode(false, 2);
     EXPECT_EQ(readTextFile(path), "mute = true\nfullscreen = false\nscale = 2\n");
     rememberWindowMode(true, 2);
-    EXPECT_EQ(readTextFile(path), formatSettings(Settings{true, 2, true}));
+    EXPECT_EQ(readTextFile(path), formatSettings(Settings{true, 2, true, ""}));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir + "/sirvetu"), fs::directory_iterator()), 1);
 
     // A folder in the way: said once, however often the window changes.

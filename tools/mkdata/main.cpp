@@ -43,6 +43,16 @@ int main(int argc, char** argv) {
             args.iconDir = argv[i + 1];
         else if (std::strcmp(argv[i], "--window-icon") == 0)
             args.windowIconFile = argv[i + 1];
+        else if (std::strcmp(argv[i], "--po") == 0)
+            args.poFile = argv[i + 1];
+        else if (std::strcmp(argv[i], "--catalogue") == 0)
+            args.catalogueFile = argv[i + 1];
+    }
+    if (!args.poFile.empty() && !args.catalogueFile.empty()) {
+        std::string error;
+        if (writeCatalogue(args, error)) return 0;
+        std::fprintf(stderr, "mkdata: %s\n", error.c_str());
+        return 1;
     }
     // The icons are a run of their own: the SDL backend is compiled from one of
     // them, and it should not wait for the map.
@@ -50,7 +60,8 @@ int main(int argc, char** argv) {
     if (!icons && (args.artDir.empty() || args.hersheyDir.empty() || args.outDir.empty())) {
         std::fprintf(stderr,
                      "usage: mkdata --art DIR --hershey DIR --out DIR [--county-land FILE]\n"
-                     "       mkdata --art DIR --icons DIR [--window-icon FILE]\n");
+                     "       mkdata --art DIR --icons DIR [--window-icon FILE]\n"
+                     "       mkdata --po FILE.po --catalogue FILE.CAT\n");
         return 2;
     }
     using Writer = bool (*)(const MkdataArgs&, std::string&);

@@ -14,6 +14,8 @@ struct MkdataArgs {
     std::string countyLandFile;  // for the tests: the county of every map pixel
     std::string iconDir;         // the hicolor theme folder's parent
     std::string windowIconFile;  // a C++ source with the window icon's pixels
+    std::string poFile;          // a translation, po/LANG.po
+    std::string catalogueFile;   // and the catalogue the game reads, LANG.CAT
 };
 
 // Each returns false with a message when a source is missing or malformed.
@@ -24,6 +26,8 @@ bool writePictures(const MkdataArgs& args, std::string& error);       // MEHED, 
 bool writeSaves(const MkdataArgs& args, std::string& error);          // SEISUD.VRK
 // Not data files: the desktop's icons and the window's, from the fortress marker.
 bool writeIcons(const MkdataArgs& args, std::string& error);
+// Not one of the fifteen either: a missing catalogue leaves the game in Estonian.
+bool writeCatalogue(const MkdataArgs& args, std::string& error);
 
 struct Rgb {
     uint8_t r, g, b;

@@ -6,13 +6,16 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "platform/backend.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
 #include "platform/testing.h"
+#include "platform/trace_internal.h"
 
 namespace {
 
@@ -27,6 +30,9 @@ enum class Command {
     shot,
     state,
     expectPixel,
+    expectText,
+    expectState,
+    inMessage,
     screenshotKey
 };
 
@@ -38,7 +44,8 @@ struct ScriptEvent {
     int line;
     int a = 0, b = 0, c = 0;  // key code, or x, y, colour, or button bits, or milliseconds;
                               // text: b counts the characters typed
-    std::string name;         // file of shot and state, characters of text
+    std::string name;         // file of shot and state, characters of text, field of expect-state
+    std::string value;        // expect-text: the text in code page 437; expect-state: the value
     int repeat = 1;           // key: presses still to come
 };
 
@@ -53,6 +60,59 @@ bool plainFileName(const std::string& name) {
     return name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos;
 }
+
+// A string of the dump, from its opening quote; `at` ends past the closing one.
+std::string jsonString(const std::string& json, size_t& at) {
+    std::string out;
+    for (++at; at < json.size() && json[at] != '"'; ++at) {
+        if (json[at] == '\\' && at + 1 < json.size()) ++at;
+        out += json[at];
+    }
+    ++at;
+    return out;
+}
+
+// The value of a top-level field of a JSON object as it is written there
+// (a number's digits, an array with its brackets), or nothing.
+std::optional<std::string> topLevelField(const std::string& json, const std::string& field) {
+    size_t at = json.find('{');
+    if (at == std::string::npos) return std::nullopt;
+    ++at;
+    while (at < json.size()) {
+        while (at < json.size() && json[at] != '"' && json[at] != '}') ++at;
+        if (at >= json.size() || json[at] == '}') return std::nullopt;
+        const std::string key = jsonString(json, at);
+        at = json.find(':', at);
+        if (at == std::string::npos) return std::nullopt;
+        const size_t from = json.find_first_not_of(" \t\r\n", at + 1);
+        if (from == std::string::npos) return std::nullopt;
+        int depth = 0;
+        size_t end = from;
+        for (; end < json.size(); ++end) {
+            const char c = json[end];
+            if (c == '"') {
+                jsonString(json, end);
+                --end;
+            } else if (c == '[' || c == '{') {
+                ++depth;
+            } else if ((c == ']' || c == '}') && depth > 0) {
+                --depth;
+            } else if ((c == ',' || c == '}') && depth == 0) {
+                break;
+            }
+        }
+        if (key == field) {
+            const size_t last = json.find_last_not_of(" \t\r\n", end - 1);
+            return json.substr(from, last + 1 - from);
+        }
+        at = end + (end < json.size() && json[end] == ',' ? 1 : 0);
+        if (end < json.size() && json[end] == '}') return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// Virtual microseconds that in-message waits for its message.
+constexpr uint64_t messageTimeout = uint64_t{10} * 60 * 1000000;
 
 class HeadlessBackend;
 HeadlessBackend* running = nullptr;
@@ -75,6 +135,19 @@ public:
     void toneOn(unsigned) override {}
     void toneOff() override {}
     void show(const Screen& screen) override { screen_ = screen; }
+
+    // A message holds the game in a pause that reads no input, so the lines
+    // after in-message are carried out there, while the message stands.
+    void statusShown(const std::string& text, bool pausing) override {
+        if (!text.empty()) {
+            lastStatus_ = text;
+            statusSeen_ = true;
+        }
+        if (!pausing || events_.empty() || events_.front().command != Command::inMessage) return;
+        events_.pop_front();
+        messageDeadline_ = 0;
+        actOnChecks();
+    }
 
     int finish(int code) override {
         if (code != 0 || unfinishedLine() == 0) return code;
@@ -101,18 +174,17 @@ public:
         if (delivered_ && emptyPolls_ < 2) return;
         if (micros_ < waitUntil_) return;
         for (;;) {
-            while (!events_.empty()) {
+            actOnChecks();
+            if (!events_.empty()) {
                 const ScriptEvent& e = events_.front();
+                if (e.command == Command::inMessage) {
+                    awaitMessage(e);
+                    return;
+                }
                 if (e.command == Command::wait) {
                     waitUntil_ = micros_ + uint64_t(e.a) * 1000;
                     events_.pop_front();
                     return;
-                }
-                if (!isInput(e.command)) {
-                    const ScriptEvent done = e;
-                    events_.pop_front();
-                    act(done);
-                    continue;
                 }
                 deliver(takeInput());
                 emptyPolls_ = 0;
@@ -154,6 +226,16 @@ public:
     int unfinishedLine() const { return events_.empty() ? 0 : events_.front().line; }
 
 private:
+    // Carries out the lines at the front that give no input and take no time.
+    void actOnChecks() {
+        while (!events_.empty() && !isInput(events_.front().command) &&
+               events_.front().command != Command::wait && events_.front().command != Command::inMessage) {
+            const ScriptEvent done = events_.front();
+            events_.pop_front();
+            act(done);
+        }
+    }
+
     // The next single input of the first line; the line is done with its last.
     ScriptEvent takeInput() {
         ScriptEvent& e = events_.front();
@@ -232,8 +314,8 @@ private:
     static bool parseLine(const std::string& lineText, int lineNumber, std::deque<ScriptEvent>& out,
                           std::string& why) {
         std::string text = lineText;
-        if (auto hash = text.find('#'); hash != std::string::npos && text.rfind("text ", 0) != 0)
-            text.erase(hash);
+        const bool restIsText = text.rfind("text ", 0) == 0 || text.rfind("expect-text ", 0) == 0;
+        if (auto hash = text.find('#'); hash != std::string::npos && !restIsText) text.erase(hash);
         std::istringstream words(text);
         std::string verb;
         if (!(words >> verb)) return true;
@@ -241,7 +323,7 @@ private:
             std::string more;
             return static_cast<bool>(words >> more);
         };
-        ScriptEvent e{Command::key, lineNumber, 0, 0, 0, {}};
+        ScriptEvent e{Command::key, lineNumber, 0, 0, 0, {}, {}};
         if (verb == "key") {
             std::string name;
             int count = 1;
@@ -311,6 +393,31 @@ private:
             }
             e.command = Command::expectPixel;
             out.push_back(e);
+        } else if (verb == "expect-text") {
+            // The rest of the line after one blank, exactly, as the game stores it.
+            const size_t from = lineText.find("expect-text") + 12;
+            if (from > lineText.size()) {
+                why = "expected the text of a status message";
+                return false;
+            }
+            e.command = Command::expectText;
+            e.name = lineText.substr(from);
+            e.value = cp437(e.name);
+            out.push_back(e);
+        } else if (verb == "in-message") {
+            if (extra()) {
+                why = "in-message takes nothing after it";
+                return false;
+            }
+            e.command = Command::inMessage;
+            out.push_back(e);
+        } else if (verb == "expect-state") {
+            if (!(words >> e.name >> e.value) || extra()) {
+                why = "expected FIELD VALUE";
+                return false;
+            }
+            e.command = Command::expectState;
+            out.push_back(e);
         } else {
             why = "unknown command '" + verb + "'";
             return false;
@@ -358,6 +465,20 @@ private:
         throw ProgramExit{2};
     }
 
+    // Input waits for the message; the game runs on meanwhile (a field
+    // battle on its own clock), but a menu would wait for ever.
+    void awaitMessage(const ScriptEvent& e) {
+        if (messageDeadline_ == 0) messageDeadline_ = micros_ + messageTimeout;
+        if (micros_ >= messageDeadline_)
+            failCheck(e, "in-message: no message came within " + std::to_string(messageTimeout / 60000000) +
+                             " minutes");
+    }
+
+    [[noreturn]] void failCheck(const ScriptEvent& e, const std::string& what) const {
+        writeErrorLine(scriptName_ + ":" + std::to_string(e.line) + ": " + what);
+        throw ProgramExit{3};
+    }
+
     void act(const ScriptEvent& e) {
         if (e.command == Command::shot) {
             const std::string path = shotPath(e.name);
@@ -376,6 +497,19 @@ private:
                              e.line, e.a, e.b, actual, e.c);
                 throw ProgramExit{3};
             }
+        } else if (e.command == Command::expectText) {
+            if (!statusSeen_ || lastStatus_ != e.value) {
+                const std::string seen = statusSeen_ ? "last status message was " + logQuoted(lastStatus_)
+                                                     : "no status message was drawn";
+                failCheck(e, "expect-text " + logQuoted(e.value) + ": " + seen);
+            }
+        } else if (e.command == Command::expectState) {
+            StateReporter report = stateReporter();
+            const std::optional<std::string> actual =
+                topLevelField(report ? report() : std::string("{}"), e.name);
+            if (!actual) failCheck(e, "expect-state: the state has no field '" + e.name + "'");
+            if (*actual != e.value)
+                failCheck(e, "expect-state " + e.name + " " + e.value + ": " + e.name + " is " + *actual);
         }
     }
 
@@ -392,6 +526,9 @@ private:
     int emptyPolls_ = 0;
     uint64_t waitUntil_ = 0;
     int f12Shots_ = 0;
+    std::string lastStatus_;
+    bool statusSeen_ = false;
+    uint64_t messageDeadline_ = 0;
     std::function<std::string()> refill_;
 };
 

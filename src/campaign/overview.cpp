@@ -98,7 +98,7 @@ void countyReport(CampaignState& state) {
     figure(240, 380, county.catapults);
     label(400, N_("Piiramistornid"));
     figure(240, 400, county.siegeTowers);
-    label(420, county.hasFortress ? "Linnus on" : "Linnust pole");
+    label(420, county.hasFortress ? N_("Linnus on") : N_("Linnust pole"));
 }
 
 }  // namespace

@@ -130,6 +130,7 @@ Span bandOutsideWindows(const Drawn& d) {
     if (d.y == 276 && d.size == 4) return {101, 529};
     if (d.y == 365 && d.size == 6) return {110, 520};
     if (d.colour == 6 && d.size == 4 && (d.x == 75 || d.x == 100)) return {75, 590};
+    if (d.x == 45 && d.y == 35 && d.size == 4) return {35, 175};  // the frame of "Vali maa"
     return {20, 520};
 }
 

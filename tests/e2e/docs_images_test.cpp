@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The player's guides show screenshots that scripts of docs/scripts/ make.
-// Each script is played again here and every picture it takes must match the
-// committed one pixel for pixel, so the guides cannot drift from the game.
+// The player's guides show screenshots that scripts of docs/scripts/ make,
+// in Estonian for docs/juhend.md and in English for docs/guide.md. Each
+// script is played again here in both languages and every picture it takes
+// must match the committed one pixel for pixel, so the guides cannot drift
+// from the game.
 #include <png.h>
 
 #include <algorithm>
@@ -44,17 +46,25 @@ struct DocsScript {
     std::string name;
     uint32_t seed = 0;
     std::vector<std::string> shots;
+    std::string language;
 };
 
 void PrintTo(const DocsScript& script, std::ostream* os) {
-    *os << script.name;
+    *os << script.language << "/" << script.name;
 }
+
+// The guide that shows each language's pictures.
+struct Guide {
+    const char* file;
+    const char* language;
+};
+constexpr Guide guides[] = {{"juhend.md", "et"}, {"guide.md", "en"}};
 
 std::vector<DocsScript> docsScripts() {
     std::vector<DocsScript> scripts;
     for (const auto& entry : fs::directory_iterator(docsDir / "scripts")) {
         if (entry.path().extension() != ".txt") continue;
-        DocsScript script{entry.path().filename().string(), 0, {}};
+        DocsScript script{entry.path().filename().string(), 0, {}, ""};
         std::ifstream in(entry.path());
         const std::regex seedLine(R"(^# seed (\d+)$)");
         const std::regex shotLine(R"(^shot (\S+))");
@@ -70,6 +80,16 @@ std::vector<DocsScript> docsScripts() {
     std::sort(scripts.begin(), scripts.end(),
               [](const DocsScript& a, const DocsScript& b) { return a.name < b.name; });
     return scripts;
+}
+
+std::vector<DocsScript> docsRuns() {
+    std::vector<DocsScript> runs;
+    for (const Guide& guide : guides)
+        for (DocsScript script : docsScripts()) {
+            script.language = guide.language;
+            runs.push_back(script);
+        }
+    return runs;
 }
 
 // The number of differing pixels and where the first one lies.
@@ -97,12 +117,13 @@ TEST_P(DocsImages, MatchTheCommittedScreenshots) {
     ASSERT_NE(script.seed, 0U) << script.name << " has no \"# seed N\" line";
     ASSERT_FALSE(script.shots.empty()) << script.name << " takes no screenshot";
     const std::string dir = scratchDir("shots");
-    const int code = runProgram(
-        {"sirvetu", "--headless", "--script", (docsDir / "scripts" / script.name).string(), "--shots", dir,
-         "--data", SIRVETU_DATA_DIR, "--save-dir", dir + "/save", "--seed", std::to_string(script.seed)});
+    const int code =
+        runProgram({"sirvetu", "--headless", "--script", (docsDir / "scripts" / script.name).string(),
+                    "--shots", dir, "--data", SIRVETU_DATA_DIR, "--save-dir", dir + "/save", "--seed",
+                    std::to_string(script.seed), "--lang", script.language});
     ASSERT_EQ(code, 0) << script.name << " did not play to its end";
     for (const std::string& shot : script.shots) {
-        const fs::path keptPath = docsDir / "images" / shot;
+        const fs::path keptPath = docsDir / "images" / script.language / shot;
         const auto made = readPicture(fs::path(dir) / shot);
         ASSERT_TRUE(made) << shot << " was not written";
         const auto kept = readPicture(keptPath);
@@ -114,43 +135,55 @@ TEST_P(DocsImages, MatchTheCommittedScreenshots) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, DocsImages, ::testing::ValuesIn(docsScripts()),
+INSTANTIATE_TEST_SUITE_P(Scripts, DocsImages, ::testing::ValuesIn(docsRuns()),
                          [](const ::testing::TestParamInfo<DocsScript>& param) {
                              const std::string stem = fs::path(param.param.name).stem().string();
-                             return std::regex_replace(stem, std::regex("[^A-Za-z0-9]"), "_");
+                             return param.param.language + "_" +
+                                    std::regex_replace(stem, std::regex("[^A-Za-z0-9]"), "_");
                          });
 
-TEST(DocsImageFolder, CountyMapMatchesTheCommittedOne) {
-    const fs::path made = fs::path(scratchDir("map")) / countyMap;
-    std::string error;
-    ASSERT_TRUE(writeCountyMap(SIRVETU_DATA_DIR, made.string(), error)) << error;
-    const auto picture = readPicture(made);
-    ASSERT_TRUE(picture) << made << " was not written";
-    const auto kept = readPicture(docsDir / "images" / countyMap);
-    ASSERT_TRUE(kept) << "docs/images/" << countyMap
-                      << " is missing or not a PNG: run `make docs` and commit it";
-    EXPECT_EQ(difference(*picture, *kept), "")
-        << "the county map no longer matches docs/images/" << countyMap
-        << ". If the map changed on purpose, run `make docs`, look at the new picture and commit it.";
+TEST(DocsImageFolder, CountyMapsMatchTheCommittedOnes) {
+    for (const Guide& guide : guides) {
+        SCOPED_TRACE(guide.language);
+        const fs::path made = fs::path(scratchDir(guide.language)) / countyMap;
+        std::string error;
+        ASSERT_TRUE(writeCountyMap(SIRVETU_DATA_DIR, guide.language, made.string(), error)) << error;
+        const auto picture = readPicture(made);
+        ASSERT_TRUE(picture) << made << " was not written";
+        const fs::path keptPath = docsDir / "images" / guide.language / countyMap;
+        const auto kept = readPicture(keptPath);
+        ASSERT_TRUE(kept) << keptPath << " is missing or not a PNG: run `make docs` and commit it";
+        EXPECT_EQ(difference(*picture, *kept), "")
+            << "the county map no longer matches " << keptPath
+            << ". If the map changed on purpose, run `make docs`, look at the new picture and commit it.";
+    }
 }
 
 // A picture that no script makes any more would stay in the guides unchecked.
 TEST(DocsImageFolder, EveryCommittedScreenshotIsMadeByAScript) {
     std::set<std::string> made{countyMap};
     for (const DocsScript& script : docsScripts()) made.insert(script.shots.begin(), script.shots.end());
-    for (const auto& entry : fs::directory_iterator(docsDir / "images"))
-        EXPECT_TRUE(made.count(entry.path().filename().string()))
-            << entry.path() << " is made by no script of docs/scripts/: remove it or add its shot";
+    std::set<std::string> languages;
+    for (const Guide& guide : guides) languages.insert(guide.language);
+    for (const auto& folder : fs::directory_iterator(docsDir / "images")) {
+        const std::string language = folder.path().filename().string();
+        EXPECT_TRUE(folder.is_directory() && languages.count(language))
+            << folder.path() << " is not the folder of a guide's language";
+        if (!folder.is_directory()) continue;
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            EXPECT_TRUE(made.count(entry.path().filename().string()))
+                << entry.path() << " is made by no script of docs/scripts/: remove it or add its shot";
+    }
 }
 
-// Both guides show every screenshot, and none that is not there.
-TEST(DocsImageFolder, BothGuidesShowEveryScreenshot) {
-    std::set<std::string> kept;
-    for (const auto& entry : fs::directory_iterator(docsDir / "images"))
-        kept.insert(entry.path().filename().string());
-    for (const char* guide : {"guide.md", "juhend.md"}) {
-        std::ifstream in(docsDir / guide);
-        ASSERT_TRUE(in) << guide << " is missing";
+// Each guide shows every screenshot of its language, and none that is not there.
+TEST(DocsImageFolder, EachGuideShowsEveryScreenshotOfItsLanguage) {
+    for (const Guide& guide : guides) {
+        std::set<std::string> kept;
+        for (const auto& entry : fs::directory_iterator(docsDir / "images" / guide.language))
+            kept.insert(entry.path().filename().string());
+        std::ifstream in(docsDir / guide.file);
+        ASSERT_TRUE(in) << guide.file << " is missing";
         std::stringstream text;
         text << in.rdbuf();
         const std::string markdown = text.str();
@@ -159,10 +192,13 @@ TEST(DocsImageFolder, BothGuidesShowEveryScreenshot) {
         for (auto it = std::sregex_iterator(markdown.begin(), markdown.end(), picture);
              it != std::sregex_iterator(); ++it)
             shown.insert((*it)[1]);
-        for (const std::string& name : shown)
-            EXPECT_TRUE(kept.count(name)) << guide << " shows images/" << name << ", which is not there";
+        const std::string prefix = std::string(guide.language) + "/";
+        for (const std::string& path : shown)
+            EXPECT_TRUE(path.rfind(prefix, 0) == 0 && kept.count(path.substr(prefix.size())))
+                << guide.file << " shows images/" << path << ", which is not one of its language's pictures";
         for (const std::string& name : kept)
-            EXPECT_TRUE(shown.count(name)) << guide << " does not show images/" << name;
+            EXPECT_TRUE(shown.count(prefix + name))
+                << guide.file << " does not show images/" << prefix << name;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/graphics.h"
 #include "platform/platform.h"
 #include "ui/draw.h"
+#include "ui/translation.h"
 
 namespace {
 
@@ -36,13 +37,20 @@ bool drawCountyMap(std::string& error) {
 
 }  // namespace
 
-bool writeCountyMap(const std::string& dataDir, const std::string& png, std::string& error) {
+bool writeCountyMap(const std::string& dataDir, const std::string& language, const std::string& png,
+                    std::string& error) {
     PlatformOptions options;
     options.headless = true;
     options.dataDir = dataDir;
     options.script = introWait;
     options.scriptName = "county map";
+    options.language = language;
     if (!startPlatform(options, error)) return false;
+    if (!useLanguage(language)) {
+        stopPlatform();
+        error = "no catalogue for " + language;
+        return false;
+    }
     bool ok = false;
     try {
         ok = drawCountyMap(error);
@@ -53,6 +61,7 @@ bool writeCountyMap(const std::string& dataDir, const std::string& png, std::str
         error = "cannot write " + png;
         ok = false;
     }
+    useEstonian();
     stopPlatform();
     return ok;
 }

@@ -6,5 +6,7 @@
 #include <string>
 
 // Draws the campaign screen on the headless backend with the data files of
-// `dataDir` and writes it to `png`. False, with the reason in `error`.
-bool writeCountyMap(const std::string& dataDir, const std::string& png, std::string& error);
+// `dataDir`, in `language` ("et" or "en"), and writes it to `png`. False,
+// with the reason in `error`.
+bool writeCountyMap(const std::string& dataDir, const std::string& language, const std::string& png,
+                    std::string& error);

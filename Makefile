@@ -14,12 +14,12 @@ FUZZ_SECONDS ?= 60
 # One list per purpose. make.sh reads the first two as well. The tests of the
 # SDL build read the screen of a virtual X server.
 RUN_PACKAGES   = cmake make g++ pkg-config libsdl2-dev libpng-dev hershey-fonts-data
-TEST_PACKAGES  = libgtest-dev libbenchmark-dev clang-format git xvfb xauth xdotool openbox x11-utils imagemagick clang-tidy desktop-file-utils appstream mandoc man-db
+TEST_PACKAGES  = libgtest-dev libbenchmark-dev clang-format git xvfb xauth xdotool openbox x11-utils imagemagick clang-tidy desktop-file-utils appstream mandoc man-db gettext
 BENCH_PACKAGES = xvfb xauth xdotool openbox
 FUZZ_PACKAGES  = clang libclang-rt-dev
 DEB_PACKAGES   = debhelper dpkg-dev fakeroot lintian
 
-.PHONY: all deps deps-run build build-game run install deb test test-fast test-sanitize bench fuzz format clean
+.PHONY: all deps deps-run build build-game run install deb test test-fast test-sanitize bench fuzz format pot clean
 
 all: build
 
@@ -90,6 +90,12 @@ fuzz: deps
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# The translations: po/sirvetu.pot extracted again from the sources, and each
+# po/LANG.po brought up to it (new texts untranslated, gone ones obsolete).
+pot:
+	tools/make-pot.sh
+	for po in po/*.po; do msgmerge --quiet --update --backup=none --add-location=file $$po po/sirvetu.pot; done
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)

@@ -11,10 +11,20 @@
 #include <set>
 #include <sstream>
 
+#include "battles/field_battle.h"
+#include "battles/siege.h"
+#include "campaign/main_screen.h"
+#include "campaign/overview.h"
 #include "campaign/startup.h"
+#include "campaign/state.h"
+#include "platform/command_line.h"
 #include "platform/font.h"
+#include "platform/random.h"
 #include "po.h"
 #include "support/harness.h"
+#include "ui/draw.h"
+#include "ui/pointer.h"
+#include "ui/status.h"
 #include "ui/translation.h"
 
 namespace fs = std::filesystem;
@@ -214,4 +224,207 @@ INSTANTIATE_TEST_SUITE_P(Scripts, EnglishCampaign, ::testing::ValuesIn(campaignS
                              return name;
                          });
 
+// What no scripted campaign is sure to bring about: the chances of the
+// month's end, faults of the saved-game file, refusals that need a campaign
+// far along (a liberation needs a county the Order holds), and the ends of a
+// siege that its draws decide. Each is shown on
+// the status line, where the game shows it.
+const char* const chanceMessages[] = {
+    "Erakordne viljasaak !",
+    "Ikaldus !",
+    "Maad on tabanud katk !",
+    "Tormi ajal hukkus üks laev !",
+    "Fail on vigane !",
+    "Salvestamine ei õnnestunud !",
+    "Ketast pole sees !",
+    "Seis on vigane !",
+    "Rohkem linnuseid ei saa ehitada",
+    "Sinna ei saa linnust ehitada !",
+    "Seal on linnus juba olemas !",
+    "See maakond ei kuulu sulle !",
+    "Ühte laeva mahub 30 meest !",
+    "Malev on laevadel",
+    "Lase mehed laevalt maha !",
+    "Keset Eestit ei saa röövida !",
+    "See maakond kuulub Liivi ordule",
+    "See maakond on vaba",
+    "Vabastada saab naabermaakonda",
+    "Vii malev teise maakonda",
+    "See maakond on vallutatud",
+    "Tõrv on otsas !",
+    "Kivid on otsas !",
+    "Sakslased alistusid !",
+    "Sakslastele tuli abiväge",
+    "Ründajad said otsa !",
+    "Kaitsjad said otsa !",
+    "Linnus on vallutatud !",
+    "Meresõit",
+};
+
+// One scene of the English game on the headless backend, with its run log.
+class EnglishScene : public ::testing::Test {
+protected:
+    CampaignState state{};
+    std::string dir;
+
+    void begin(const std::string& script) {
+        dir = scratchDir("scene");
+        PlatformOptions options;
+        options.headless = true;
+        options.dataDir = SIRVETU_DATA_DIR;
+        options.saveDir = dir + "/save";
+        options.shotsDir = dir;
+        options.script = script;
+        options.scriptName = "scene";
+        options.logPath = dir + "/log.txt";
+        configurePaths(options);
+        std::string error;
+        ASSERT_TRUE(startPlatform(options, error)) << error;
+        seedRandom(1);
+        ASSERT_TRUE(initGraph(error)) << error;
+        ASSERT_TRUE(useLanguage("en"));
+        soundOn = 1;
+        mouseReset();
+        ASSERT_TRUE(mainScreen(error)) << error;
+        newGame(state);
+    }
+
+    // Runs `body` until it returns or the script runs out.
+    static void act(const std::function<void()>& body) {
+        try {
+            body();
+        } catch (const ProgramExit&) {
+        }
+    }
+
+    Played end() {
+        Played run;
+        run.missing = missingTranslations();
+        stopPlatform();
+        useEstonian();
+        run.code = 0;
+        std::istringstream lines(readFile(dir + "/log.txt"));
+        for (std::string line; std::getline(lines, line);) run.log.push_back(line);
+        return run;
+    }
+
+    // One scene: `body` played with `script` as its input, until it returns or
+    // the input runs out.
+    void scene(const std::string& script, const std::function<void()>& body, Played& all) {
+        begin(script);
+        act(body);
+        const Played run = end();
+        all.missing.insert(all.missing.end(), run.missing.begin(), run.missing.end());
+        all.log.insert(all.log.end(), run.log.begin(), run.log.end());
+    }
+
+    // The battles, a report on a county the Order holds, and the chance messages.
+    Played playScenes() {
+        Played all;
+        all.code = 0;
+        scene(
+            "key Down 2\nkey Enter\n",
+            [&] {  // Alistumine
+                state.battleEstonians = 100;
+                state.orderSoldiers = 100;
+                fieldBattle(state);
+            },
+            all);
+        scene(
+            "click 200 290\n",
+            [&] {  // Loobumine
+                state.battleEstonians = 100;
+                siege(state, 0);
+            },
+            all);
+        scene(
+            "click 200 210\nclick 200 230\nclick 200 290\n",
+            [&] {  // no towers, no catapults
+                state.battleEstonians = 100;
+                state.armySiegeTowers = state.armyCatapults = 0;
+                siege(state, 0);
+            },
+            all);
+        scene(
+            "click 380 260\n",
+            [&] {  // Alistumine
+                state.battleEstonians = 100;
+                siege(state, 1);
+            },
+            all);
+        scene(
+            "click 583 200\nkey Enter\nclick 583 220\n",
+            [&] {  // Maakond: Sakala
+                state.counties[13].owner = ownerOrder;
+                state.counties[13].hasFortress = 0;
+                overviewMenu(state);
+            },
+            all);
+        scene(
+            "",
+            [&] {
+                for (const char* message : chanceMessages) showMessage(tr(message));
+                // The status line names the county under the pointer while one is chosen.
+                for (int c = 1; c <= countyCount; ++c) showStatus(trc("county", countyNames[c]));
+                // The composed ones with the longest name and count they can take.
+                showMessage(fillIn(tr("%s jäi sakslastele"), {trc("county", "Joggentagana")}));
+                showMessage(fillIn(tr("Vallutada tahetakse %s"), {trc("county", "Joggentagana")}));
+                showMessage(fillIn(tr("Tormi ajal hukkus %d laeva !"), {"65535"}));
+            },
+            all);
+        return all;
+    }
+};
+
+TEST_F(EnglishScene, BattlesReportsAndChanceMessagesFitTheirPlaces) {
+    const Played run = playScenes();
+    std::string missing;
+    for (const std::string& key : run.missing) missing += "\n  \"" + utf8FromCp437(key) + "\"";
+    EXPECT_TRUE(run.missing.empty()) << "not in the catalogue:" << missing;
+    std::string faults;
+    for (const std::string& fault : misfits(run)) faults += "\n  " + fault;
+    EXPECT_TRUE(faults.empty()) << faults;
+}
+
+// Every English text of the catalogue is drawn somewhere by the campaigns or
+// the scenes, so each has been seen in its place; a text that neither reaches
+// belongs in a campaign script or, failing that, among the chance messages.
+TEST_F(EnglishScene, EveryTextOfTheCatalogueIsDrawn) {
+    std::set<std::string> drawn;
+    auto collect = [&](const Played& run) {
+        for (const std::string& line : run.log) {
+            Drawn d{};
+            if (parseDrawn(line, d)) drawn.insert(d.text);
+        }
+    };
+    for (const Script& script : campaignScripts()) collect(play(script, "en"));
+    collect(playScenes());
+
+    std::vector<PoEntry> entries;
+    std::string error;
+    ASSERT_TRUE(parsePo(readFile(fs::path(SIRVETU_SOURCE_DIR) / "po/en.po"), entries, error)) << error;
+    std::string undrawn;
+    for (const PoEntry& entry : entries) {
+        if (entry.id.empty()) continue;
+        // A composed text is drawn with its places filled; the story line by line.
+        std::string pattern;
+        for (const char c : cp437(entry.text)) {
+            if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) pattern += '\\';
+            pattern += c;
+        }
+        pattern = std::regex_replace(pattern, std::regex("%[sd]"), ".+");
+        bool seen = true;
+        size_t start = 0;
+        while (seen && start <= pattern.size()) {
+            size_t stop = pattern.find('\n', start);
+            if (stop == std::string::npos) stop = pattern.size();
+            const std::regex line(pattern.substr(start, stop - start));
+            seen = std::any_of(drawn.begin(), drawn.end(),
+                               [&](const std::string& text) { return std::regex_match(text, line); });
+            start = stop + 1;
+        }
+        if (!seen) undrawn += "\n  \"" + entry.id + "\" (\"" + entry.text + "\")";
+    }
+    EXPECT_TRUE(undrawn.empty()) << "never drawn:" << undrawn;
+}
 }  // namespace

@@ -112,25 +112,28 @@ TEST(SettingsPath, FollowsXdgConfigHomeElseHome) {
 
 TEST(SettingsFile, FillsInWhatTheCommandLineLeftOpen) {
     const std::string path = scratchDir("settings-apply") + "/sirvetu.conf";
-    writeText(path, "fullscreen = false\nscale = 3\nmute = true\n");
+    writeText(path, "fullscreen = false\nscale = 3\nmute = true\nlang = en\n");
 
     PlatformOptions plain = parsed({});
     EXPECT_EQ(stderrOf([&] { applySettings(path, plain); }), "");
     EXPECT_TRUE(plain.window);
     EXPECT_EQ(plain.scale, 3);
     EXPECT_TRUE(plain.mute);
+    EXPECT_EQ(plain.language, "en");
 
-    PlatformOptions given = parsed({"--fullscreen", "--scale", "1"});
+    PlatformOptions given = parsed({"--fullscreen", "--scale", "1", "--lang", "et"});
     applySettings(path, given);
     EXPECT_FALSE(given.window);
     EXPECT_EQ(given.scale, 1);
     EXPECT_TRUE(given.mute);
+    EXPECT_EQ(given.language, "et");
 
     writeText(path, "fullscreen = true\nmute = false\n");
     PlatformOptions windowed = parsed({"--window", "--mute"});
     applySettings(path, windowed);
     EXPECT_TRUE(windowed.window);
     EXPECT_TRUE(windowed.mute);
+    EXPECT_EQ(windowed.language, "et") << "Estonian when neither names a language";
 }
 
 TEST(SettingsFile, ADamagedOneIsToldInOneLineAndChangesNothing) {

@@ -99,3 +99,10 @@ pot:
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)
+
+# The screenshots of the player's guides (docs/guide.md, docs/juhend.md),
+# played again from the scripts of docs/scripts/ into docs/images/.
+.PHONY: docs
+docs: build-game
+	@cmake --build $(BUILD) -j $(JOBS) --target sirvetu-docs-map
+	tools/make-docs.sh $(BUILD)/sirvetu

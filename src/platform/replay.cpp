@@ -222,12 +222,12 @@ void scriptMouse(uint16_t x, uint16_t y, uint16_t buttons) {
 }
 
 [[noreturn]] void cannotWrite(const std::string& path) {
-    writeErrorLine("sirvetu: " + session.player.path + ": cannot write " + path);
+    writeErrorLine("sirvetu: cannot write " + path);
     throw ProgramExit{2};
 }
 
+// A state dump and a screenshot of the framebuffer, whatever the backend.
 void writeMark(const std::string& name) {
-    if (!platformOptions().headless) return;
     const std::string dir = platformOptions().shotsDir;
     const std::string base = dir.empty() ? name : dir + "/" + name;
     if (!writeScreenshot(base + ".png")) cannotWrite(base + ".png");
@@ -236,6 +236,10 @@ void writeMark(const std::string& name) {
     out << (report ? report() : std::string("{}")) << "\n";
     out.close();
     if (!out) cannotWrite(base + ".json");
+}
+
+void replayMark(const std::string& name) {
+    if (platformOptions().headless) writeMark(name);
 }
 
 void deliver(const ReplayEvent& e) {
@@ -256,7 +260,7 @@ void deliver(const ReplayEvent& e) {
             setMouseState(e.a, e.b, e.c);
             break;
         case ReplayInput::mark:
-            writeMark(p.file.marks[e.a]);
+            replayMark(p.file.marks[e.a]);
             scriptLine("state " + p.file.marks[e.a] + ".json");
             scriptLine("shot " + p.file.marks[e.a] + ".png");
             break;
@@ -294,7 +298,7 @@ void replayStep() {
     if (session.polls != p.file.endPoll) return;
     // The game's state as it stood at its last poll, before it took that
     // poll's input; a game that ended itself has none after.
-    if (platformOptions().headless && platformOptions().shotsGiven) writeMark("final");
+    if (platformOptions().shotsGiven) replayMark("final");
     scriptLine("state final.json");
     scriptLine("shot final.png");
     if (p.file.endedFromOutside) replayRanOut();
@@ -379,7 +383,10 @@ bool sessionTakesInput(ReplayInput input, uint16_t a, uint16_t b, uint16_t c) {
 
 void sessionMark() {
     if (session.mode != Mode::recording) return;
-    recordEvent(ReplayInput::mark, static_cast<uint16_t>(++session.recorder.marks), 0, 0);
+    const auto n = static_cast<uint16_t>(++session.recorder.marks);
+    recordEvent(ReplayInput::mark, n, 0, 0);
+    // What the replay's mark must show again.
+    if (platformOptions().shotsGiven) writeMark("mark-" + std::to_string(n));
 }
 
 int endSession(int code) {

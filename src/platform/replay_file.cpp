@@ -214,13 +214,13 @@ bool parseReplay(const std::string& text, const std::vector<std::string>& dataNa
         at = end + 1;
         ++lineNumber;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.find('\0') != std::string_view::npos) return failAt("a NUL byte");
-        const std::vector<std::string_view> w = words(line);
         if (part == Part::magic) {
             if (line != replayMagic) return failAt("not a replay of this game (no SIRVETU-REPLAY 1)");
             part = Part::header;
             continue;
         }
+        if (line.find('\0') != std::string_view::npos) return failAt("a NUL byte");
+        const std::vector<std::string_view> w = words(line);
         if (w.empty()) continue;
         if (part == Part::after) return failAt("lines after the end");
         std::string why;

@@ -38,10 +38,11 @@
 // zero); D*N is N readings of that same delta. A `c` line may stand
 // anywhere in the input; its readings follow those of the `c` lines above.
 //
-// Marks: Shift+F12 while recording on SDL writes `POLL mark mark-N`; any
-// `mark` line may also be added by hand. A headless replay writes a state
-// dump and a screenshot at each, into --shots, and with --shots given the
-// same as final.json and final.png at the end of the replay.
+// Marks: Shift+F12 while recording on SDL writes `POLL mark mark-N` (and,
+// with --shots, mark-N.json and mark-N.png there at once); any `mark` line
+// may also be added by hand. A headless replay writes a state dump and a
+// screenshot of the framebuffer at each, into --shots, and with --shots
+// given the same as final.json and final.png at the replay's last poll.
 #pragma once
 
 #include <cstdint>

@@ -145,9 +145,11 @@ uint64_t recordClock(uint64_t ms) {
 int endRecording(int code) {
     Recorder& r = session.recorder;
     closeClockLine();
-    char line[64];
-    std::snprintf(line, sizeof line, "end %llu %s\n", static_cast<unsigned long long>(session.polls),
-                  session.inBackend ? "stop" : "exit");
+    char line[96];
+    Backend* backend = runningBackend();
+    const uint64_t ms = std::max(r.clock, backend ? backend->now() / 1000 : 0);
+    std::snprintf(line, sizeof line, "end %llu %s %llu\n", static_cast<unsigned long long>(session.polls),
+                  session.inBackend ? "stop" : "exit", static_cast<unsigned long long>(ms));
     recordLine(line);
     if (std::fclose(r.file) != 0) r.failed = true;
     r.file = nullptr;

@@ -25,9 +25,11 @@
 //   POLL m X Y BUTTONS               the mouse: position, buttons bit 0 left, 1 right
 //   POLL mark NAME                   headless: write NAME.json and NAME.png here
 //   c D D*N ...                      clock readings, in order (see below)
-//   end POLL stop|exit               the last poll; stop: ended from outside
+//   end POLL stop|exit MS            the last poll; stop: ended from outside
 //                                    in that poll (window closed, script out);
-//                                    exit: the game ended by itself after it
+//                                    exit: the game ended by itself after it;
+//                                    MS: the session's length on its clock
+//                                    (may be left out)
 //
 // POLL counts every poll of the keyboard, mouse or clock and every delay,
 // from 1 at the start of the game; an input line takes effect in that poll,
@@ -82,6 +84,7 @@ struct ReplayFile {
     std::vector<ClockRun> clock;
     uint64_t endPoll = 0;
     bool endedFromOutside = true;
+    uint64_t lengthMs = 0;
 };
 
 // The largest replay read: ten years of play are a few megabytes.

@@ -42,9 +42,11 @@
 //
 // Marks: Shift+F12 while recording on SDL writes `POLL mark mark-N` (and,
 // with --shots, mark-N.json and mark-N.png there at once); any `mark` line
-// may also be added by hand. A headless replay writes a state dump and a
-// screenshot of the framebuffer at each, into --shots, and with --shots
-// given the same as final.json and final.png at the replay's last poll.
+// may also be added by hand. A headless replay writes at each, into
+// --shots, NAME.json (the state dump of the script's `state`), NAME.png
+// (the screenshot of `shot`) and NAME.hash (FNV-1a 64 of the screen's RGB
+// pixels, cursor left out), and with --shots given the same as final.* at
+// the replay's last poll.
 #pragma once
 
 #include <cstdint>

@@ -46,7 +46,6 @@ cleanup() {
 trap cleanup EXIT
 
 fail() {
-    [ -n "${DEBUG_KEEP:-}" ] && cp -r "$work" "$DEBUG_KEEP"
     echo "FAIL: $*"
     for f in out err; do
         [ -s "$work/$f" ] && { echo "-- game's std$f:"; cat "$work/$f"; }

@@ -56,6 +56,7 @@ struct Screen {
     uint8_t colours[16][3] = {};      // RGB of each index as shown now
     bool cursorVisible = false;
     int cursorX = 0, cursorY = 0;              // the hot spot
+    bool cursorReplayed = false;               // a replay moves it, not the host's pointer
     const char* const* cursorShape = nullptr;  // cursorHeight rows of cursorWidth, as in cursor.h
 };
 
@@ -64,6 +65,8 @@ public:
     virtual void key(uint8_t code) = 0;
     virtual void extendedKey(uint8_t scanCode) = 0;
     virtual void mouse(uint16_t x, uint16_t y, uint16_t buttons) = 0;
+    // The player marks this moment of a recording, for a replay to show.
+    virtual void mark() {}
 
 protected:
     ~InputSink() = default;

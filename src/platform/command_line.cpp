@@ -102,7 +102,8 @@ std::string programVersion() {
 std::string commandLineHelp() {
     return "usage: sirvetu [--window | --fullscreen] [--scale N] [--data DIR] [--save-dir DIR] [--seed N]\n"
            "               [--mute] [--lang et|en] [--continue] [--headless --script FILE [--shots DIR]]\n"
-           "               [--log FILE] [--help] [--version]\n"
+           "               [--log FILE] [--record FILE | --replay FILE [--script-out FILE]]\n"
+           "               [--help] [--version]\n"
            "\n"
            "  --window          play in a window instead of full screen (Alt+Enter toggles)\n"
            "  --fullscreen      play full screen, whatever the settings file says\n"
@@ -122,6 +123,11 @@ std::string commandLineHelp() {
            "  --shots DIR       where the script's screenshots and state dumps go\n"
            "  --log FILE        write each text, message, tone, wipe, window and month's\n"
            "                    end to FILE as it happens, with the time in ms\n"
+           "  --record FILE     write the session's input and clock as a replay\n"
+           "  --replay FILE     play a recorded session back with its seed; headless,\n"
+           "                    its marks and the end write NAME.json and NAME.png into\n"
+           "                    --shots; in a window, play goes on live at its end\n"
+           "  --script-out F    with --replay: write the same input as a --script\n"
            "\n"
            "Alt+Enter and resizing the window keep the window's mode and scale in\n"
            "$XDG_CONFIG_HOME/sirvetu/sirvetu.conf (fullscreen, scale, mute, lang); the\n"
@@ -131,8 +137,8 @@ std::string commandLineHelp() {
            "  0  the game or the script ended normally, or data files are missing\n"
            "     (each is listed as Puudub fail NAME)\n"
            "  1  no display, a damaged data file, or another failure while playing\n"
-           "  2  a bad command line or script, a shot, state or log not written,\n"
-           "     or the window would not open\n"
+           "  2  a bad command line, script or replay, a shot, state or log not\n"
+           "     written, or the window would not open\n"
            "  3  a check of the script failed (expect-pixel, expect-text,\n"
            "     expect-state, in-message)\n"
            "  4  the game ended before the script's last line\n";
@@ -188,8 +194,15 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& result,
             if (!value(result.scriptPath)) return false;
         } else if (a == "--shots") {
             if (!value(result.options.shotsDir)) return false;
+            result.options.shotsGiven = true;
         } else if (a == "--log") {
             if (!value(result.options.logPath)) return false;
+        } else if (a == "--record") {
+            if (!value(result.recordPath)) return false;
+        } else if (a == "--replay") {
+            if (!value(result.replayPath)) return false;
+        } else if (a == "--script-out") {
+            if (!value(result.scriptOutPath)) return false;
         } else if (a == "--continue") {
             result.continueCampaign = true;
         } else if (a == "--help" || a == "-h") {
@@ -203,6 +216,14 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& result,
     }
     if (!result.scriptPath.empty() && !result.options.headless) {
         error = "--script needs --headless";
+        return false;
+    }
+    if (!result.replayPath.empty() && (!result.scriptPath.empty() || !result.recordPath.empty())) {
+        error = "--replay takes neither --script nor --record";
+        return false;
+    }
+    if (!result.scriptOutPath.empty() && result.replayPath.empty()) {
+        error = "--script-out needs --replay";
         return false;
     }
     if (!result.scriptPath.empty()) {

@@ -15,9 +15,16 @@ namespace {
 
 class LayerInput final : public InputSink {
 public:
-    void key(uint8_t code) override { pushKeyCode(code); }
-    void extendedKey(uint8_t scan) override { pushExtendedKey(scan); }
-    void mouse(uint16_t x, uint16_t y, uint16_t buttons) override { setMouseState(x, y, buttons); }
+    void key(uint8_t code) override {
+        if (sessionTakesInput(ReplayInput::key, code, 0, 0)) pushKeyCode(code);
+    }
+    void extendedKey(uint8_t scan) override {
+        if (sessionTakesInput(ReplayInput::extendedKey, scan, 0, 0)) pushExtendedKey(scan);
+    }
+    void mouse(uint16_t x, uint16_t y, uint16_t buttons) override {
+        if (sessionTakesInput(ReplayInput::mouse, x, y, buttons)) setMouseState(x, y, buttons);
+    }
+    void mark() override { sessionMark(); }
 };
 
 struct PlatformState {
@@ -70,12 +77,14 @@ bool startPlatform(const PlatformOptions& options, std::string& error) {
 }
 
 int stopPlatform(int programCode) {
-    const int code = platform.backend ? platform.backend->finish(programCode) : programCode;
+    int code = platform.backend ? platform.backend->finish(programCode) : programCode;
+    code = endSession(code);
     stopPlatform();
     return code;
 }
 
 void stopPlatform() {
+    endSession(0);
     closeBackend();
     keepTrace(false);
 }
@@ -95,12 +104,20 @@ Backend* backendShowingScreen() {
     screen.cursorX = mouseX();
     screen.cursorY = mouseY();
     screen.cursorShape = cursorShape;
+    screen.cursorReplayed = sessionReplaying();
     platform.backend->show(screen);
     return platform.backend.get();
 }
 
 void pollBackend(PollKind kind) {
-    if (Backend* backend = backendShowingScreen()) backend->poll(kind, keyBufferCount() == 0);
+    if (Backend* backend = backendShowingScreen()) {
+        sessionStepBegins();
+        if (sessionReplaying())
+            backend->sleep(0);
+        else
+            backend->poll(kind, keyBufferCount() == 0);
+        sessionStepEnds();
+    }
 }
 
 void setStateReporter(StateReporter reporter) {

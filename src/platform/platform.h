@@ -15,9 +15,10 @@ struct PlatformOptions {
     std::string script;      // headless: the script's text
     std::string scriptName;  // headless: for messages
     std::string shotsDir = ".";
-    std::string logPath;  // --log: the run log, or empty for none
-    bool window = false;  // SDL: a window instead of full screen
-    int scale = 0;        // SDL: window scale, 0 = largest that fits
+    std::string logPath;      // --log: the run log, or empty for none
+    bool shotsGiven = false;  // --shots was on the command line
+    bool window = false;      // SDL: a window instead of full screen
+    int scale = 0;            // SDL: window scale, 0 = largest that fits
     bool mute = false;
     std::string language = "et";  // of every drawn text: "et" or "en"
     // Given on the command line, so the settings file leaves them alone.

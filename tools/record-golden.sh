@@ -4,15 +4,18 @@
 # window on a virtual X server, driven by xdotool from the campaign's plan,
 # which is its headless script (tests/e2e/golden/NAME.txt). The recording goes
 # to tests/e2e/golden/NAME.rec; the suite replays it headless and compares.
+# Replay it once with SIRVETU_UPDATE_GOLDEN=1 and look at the pictures before
+# committing what it wrote.
 #
 #   tools/record-golden.sh PROGRAM NAME SEED [OUT]
 #
 # Each key of the plan is sent alone and followed by a wait until the window
 # has stopped changing, since the SDL game, unlike the headless one, takes
-# keys whenever they come; `wait MS` is real time here. Lines "#! ..." are
-# for this driver alone (the headless run reads them as comments). `shot` and `state`
-# press F12, so the recording carries a screenshot at that moment. Recording
-# is how the committed files are made, not a test: waits are generous.
+# keys whenever they come; `wait MS` is real time here. `shot` and `state`
+# put a mark into the recording (Shift+F12), named after the plan's file.
+# Lines "#! ..." are for this driver alone (the headless run reads them as
+# comments). Recording is how the committed files are made, not a test:
+# waits are generous.
 #
 # Needs Xvfb, xdotool, xwininfo and ImageMagick's import.
 set -euo pipefail
@@ -71,13 +74,19 @@ done
 [ -n "$window" ] || { echo "no window showed" >&2; exit 1; }
 sleep 1
 
-# Until two pictures of the window a quarter of a second apart are the same
-# (at most ten seconds): the game has drawn what the last input asked for.
+# Until STILL pictures of the window a quarter of a second apart (two unless
+# told) are the same, at most ten seconds: the game has drawn what the last
+# input asked for.
 settle() {
-    local last= now
+    local still=${1:-2} last= now same=1
     for _ in $(seq 40); do
         now=$(import -window "$window" rgb:- 2> /dev/null | md5sum)
-        [ "$now" = "$last" ] && return
+        if [ "$now" = "$last" ]; then
+            same=$((same + 1))
+            [ "$same" -ge "$still" ] && return
+        else
+            same=1
+        fi
         last=$now
         sleep 0.25
     done
@@ -111,8 +120,11 @@ send() {
 until_pixel() {
     local month
     for month in $(seq 60); do
-        settle
-        [ "$(pixel "$1" "$2")" = "$3" ] && return
+        settle 4
+        local shown
+        shown=$(pixel "$1" "$2")
+        echo "$plan:$line_no: ($1, $2) shows $shown" >&2
+        [ "$shown" = "$3" ] && return
         send Down
         send Down
         send Down
@@ -124,6 +136,7 @@ until_pixel() {
     exit 1
 }
 
+marks=()
 line_no=0
 while IFS= read -r line || [ -n "$line" ]; do
     line_no=$((line_no + 1))
@@ -157,7 +170,11 @@ while IFS= read -r line || [ -n "$line" ]; do
         press) xdotool mousedown "$([ "${word[1]}" = right ] && echo 3 || echo 1)" ;;
         release) xdotool mouseup "$([ "${word[1]}" = right ] && echo 3 || echo 1)" ;;
         shot | state)
-            xdotool key --window "$window" F12
+            # A mark in the recording, named after it when the game has ended;
+            # the month's end can stand still for a moment before it goes on.
+            settle 6
+            xdotool key --window "$window" shift+F12
+            marks+=("${word[1]%.*}")
             sleep 0.2
             ;;
         *) echo "$plan:$line_no: cannot drive '${word[0]}'" >&2; exit 2 ;;
@@ -170,6 +187,10 @@ kill -TERM "$game_pid"
 code=0
 wait "$game_pid" || code=$?
 [ "$code" -eq 0 ] || { echo "the game ended with $code" >&2; cat "$work/err" >&2; exit 1; }
-mkdir -p "$here/build/recorded-$name"
-cp -r "$work/save/." "$here/build/recorded-$name/" 2> /dev/null || true
-echo "recorded $out; the F12 pictures are in build/recorded-$name"
+# The recorder numbers its marks in order; the plan's names say what they show.
+script=
+for i in "${!marks[@]}"; do script+="s/^\([0-9]*\) mark mark-$((i + 1))\$/\1 mark ${marks[i]}/;"; done
+[ -n "$script" ] && sed -i "$script" "$out"
+[ "$(grep -c ' mark ' "$out")" -eq "${#marks[@]}" ] ||
+    { echo "$out holds $(grep -c ' mark ' "$out") marks, the plan ${#marks[@]}" >&2; exit 1; }
+echo "recorded $out"

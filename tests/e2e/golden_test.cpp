@@ -122,7 +122,8 @@ TEST_P(GoldenReplay, LeavesTheCampaignAsChecked) {
 INSTANTIATE_TEST_SUITE_P(Scripts, GoldenReplay,
                          ::testing::Values(Replay{"two_years.txt", 1205}, Replay{"first_attack.txt", 1208},
                                            Replay{"first_year_at_sea.txt", 1205},
-                                           Replay{"order_war.txt", 1208}, Replay{"first_year_at_sea.rec", 0}),
+                                           Replay{"order_war.txt", 1208}, Replay{"first_year_at_sea.rec", 0},
+                                           Replay{"order_war.rec", 0}),
                          [](const ::testing::TestParamInfo<Replay>& param) {
                              return fs::path(param.param.file).stem().string() +
                                     (recorded(param.param) ? "_recorded" : "");

@@ -12,6 +12,7 @@
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/graphics.h"
 #include "platform/layer_internal.h"
 #include "platform/platform.h"
 #include "platform/replay_file.h"
@@ -127,6 +128,9 @@ void recordEvent(ReplayInput input, uint16_t a, uint16_t b, uint16_t c) {
             break;
     }
     recordLine(line);
+    // Input comes at a person's pace: a recording cut short by a crash
+    // keeps all but the clock since the last of it.
+    if (session.recorder.file && std::fflush(session.recorder.file) != 0) session.recorder.failed = true;
 }
 
 uint64_t recordClock(uint64_t ms) {
@@ -145,9 +149,11 @@ uint64_t recordClock(uint64_t ms) {
 int endRecording(int code) {
     Recorder& r = session.recorder;
     closeClockLine();
-    char line[64];
-    std::snprintf(line, sizeof line, "end %llu %s\n", static_cast<unsigned long long>(session.polls),
-                  session.inBackend ? "stop" : "exit");
+    char line[96];
+    Backend* backend = runningBackend();
+    const uint64_t ms = std::max(r.clock, backend ? backend->now() / 1000 : 0);
+    std::snprintf(line, sizeof line, "end %llu %s %llu\n", static_cast<unsigned long long>(session.polls),
+                  session.inBackend ? "stop" : "exit", static_cast<unsigned long long>(ms));
     recordLine(line);
     if (std::fclose(r.file) != 0) r.failed = true;
     r.file = nullptr;
@@ -222,12 +228,27 @@ void scriptMouse(uint16_t x, uint16_t y, uint16_t buttons) {
 }
 
 [[noreturn]] void cannotWrite(const std::string& path) {
-    writeErrorLine("sirvetu: " + session.player.path + ": cannot write " + path);
+    writeErrorLine("sirvetu: cannot write " + path);
     throw ProgramExit{2};
 }
 
+// FNV-1a, 64 bits, of the screen's colours pixel by pixel without the
+// cursor: unlike the PNG's bytes it does not change with the encoder.
+std::string screenHash() {
+    uint8_t colours[16][3];
+    shownColours(colours);
+    const uint8_t* fb = framebuffer();
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (int i = 0; i < screenWidth * screenHeight; ++i) {
+        for (uint8_t byte : colours[fb[i] & 15]) hash = (hash ^ byte) * 0x100000001b3ull;
+    }
+    char text[40];
+    std::snprintf(text, sizeof text, "fnv1a64 %016llx\n", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// A state dump, a screenshot and the screen's hash, whatever the backend.
 void writeMark(const std::string& name) {
-    if (!platformOptions().headless) return;
     const std::string dir = platformOptions().shotsDir;
     const std::string base = dir.empty() ? name : dir + "/" + name;
     if (!writeScreenshot(base + ".png")) cannotWrite(base + ".png");
@@ -236,6 +257,14 @@ void writeMark(const std::string& name) {
     out << (report ? report() : std::string("{}")) << "\n";
     out.close();
     if (!out) cannotWrite(base + ".json");
+    std::ofstream hash(base + ".hash", std::ios::trunc);
+    hash << screenHash();
+    hash.close();
+    if (!hash) cannotWrite(base + ".hash");
+}
+
+void replayMark(const std::string& name) {
+    if (platformOptions().headless) writeMark(name);
 }
 
 void deliver(const ReplayEvent& e) {
@@ -256,7 +285,7 @@ void deliver(const ReplayEvent& e) {
             setMouseState(e.a, e.b, e.c);
             break;
         case ReplayInput::mark:
-            writeMark(p.file.marks[e.a]);
+            replayMark(p.file.marks[e.a]);
             scriptLine("state " + p.file.marks[e.a] + ".json");
             scriptLine("shot " + p.file.marks[e.a] + ".png");
             break;
@@ -294,7 +323,7 @@ void replayStep() {
     if (session.polls != p.file.endPoll) return;
     // The game's state as it stood at its last poll, before it took that
     // poll's input; a game that ended itself has none after.
-    if (platformOptions().headless && platformOptions().shotsGiven) writeMark("final");
+    if (platformOptions().shotsGiven) replayMark("final");
     scriptLine("state final.json");
     scriptLine("shot final.png");
     if (p.file.endedFromOutside) replayRanOut();
@@ -379,7 +408,10 @@ bool sessionTakesInput(ReplayInput input, uint16_t a, uint16_t b, uint16_t c) {
 
 void sessionMark() {
     if (session.mode != Mode::recording) return;
-    recordEvent(ReplayInput::mark, static_cast<uint16_t>(++session.recorder.marks), 0, 0);
+    const auto n = static_cast<uint16_t>(++session.recorder.marks);
+    recordEvent(ReplayInput::mark, n, 0, 0);
+    // What the replay's mark must show again.
+    if (platformOptions().shotsGiven) writeMark("mark-" + std::to_string(n));
 }
 
 int endSession(int code) {
@@ -448,8 +480,10 @@ bool loadReplay(const std::string& path, const std::vector<std::string>& dataFil
         uint32_t crc = 0;
         const bool present = fileCrc(findSaveFile(sum.name), crc);
         if (present != sum.present || crc != sum.crc) {
-            error = path + ": the saved games " + sum.name + " in " + saveDirectory() +
-                    " are not those the replay started with";
+            error =
+                path + ": the saved games " + sum.name + " in " + saveDirectory() +
+                " are not those the replay started with: give it a --save-dir that holds them, or an empty "
+                "one for a new campaign";
             return false;
         }
     }

@@ -103,9 +103,11 @@ public:
     bool input(const std::vector<std::string_view>& w, std::string& why) {
         if (w[0] == "c") return clock(w, why);
         if (w[0] == "end") {
-            uint64_t poll = 0;
-            if (w.size() != 3 || !number(w[1], pollLimit, poll) || (w[2] != "stop" && w[2] != "exit"))
-                return fail("expected end POLL stop|exit", why);
+            uint64_t poll = 0, length = 0;
+            if ((w.size() != 3 && w.size() != 4) || !number(w[1], pollLimit, poll) ||
+                (w[2] != "stop" && w[2] != "exit") || (w.size() == 4 && !number(w[3], UINT64_MAX, length)))
+                return fail("expected end POLL stop|exit [MS]", why);
+            file_.lengthMs = length;
             if (poll < lastPoll_) return fail("the end comes before the last input", why);
             file_.endPoll = poll;
             file_.endedFromOutside = w[2] == "stop";
@@ -214,13 +216,13 @@ bool parseReplay(const std::string& text, const std::vector<std::string>& dataNa
         at = end + 1;
         ++lineNumber;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.find('\0') != std::string_view::npos) return failAt("a NUL byte");
-        const std::vector<std::string_view> w = words(line);
         if (part == Part::magic) {
             if (line != replayMagic) return failAt("not a replay of this game (no SIRVETU-REPLAY 1)");
             part = Part::header;
             continue;
         }
+        if (line.find('\0') != std::string_view::npos) return failAt("a NUL byte");
+        const std::vector<std::string_view> w = words(line);
         if (w.empty()) continue;
         if (part == Part::after) return failAt("lines after the end");
         std::string why;

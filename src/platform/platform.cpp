@@ -105,7 +105,10 @@ Backend* backendShowingScreen() {
 void pollBackend(PollKind kind) {
     if (Backend* backend = backendShowingScreen()) {
         sessionStepBegins();
-        backend->poll(kind, keyBufferCount() == 0);
+        if (sessionReplaying())
+            backend->sleep(0);
+        else
+            backend->poll(kind, keyBufferCount() == 0);
         sessionStepEnds();
     }
 }

@@ -3,7 +3,7 @@
 # Records the golden campaigns as a player would play them: the SDL build in a
 # window on a virtual X server, driven by xdotool from the campaign's plan,
 # which is its headless script (tests/e2e/golden/NAME.txt). The recording goes
-# to tests/e2e/golden/NAME.rec; the suite replays it headless and compares.
+# to tests/e2e/golden/NAME.rpl; the suite replays it headless and compares.
 # Replay it once with SIRVETU_UPDATE_GOLDEN=1 and look at the pictures before
 # committing what it wrote.
 #
@@ -25,7 +25,7 @@ name=$2
 seed=$3
 here=$(cd "$(dirname "$0")/.." && pwd)
 plan=$here/tests/e2e/golden/$name.txt
-out=${4:-$here/tests/e2e/golden/$name.rec}
+out=${4:-$here/tests/e2e/golden/$name.rpl}
 [ -f "$plan" ] || { echo "no plan $plan" >&2; exit 2; }
 for tool in Xvfb xdotool xwininfo import; do
     command -v "$tool" > /dev/null || { echo "needs $tool" >&2; exit 2; }

@@ -4,7 +4,7 @@
 // leave the campaign exactly as it was when a person checked it, and show
 // exactly the pictures that person looked at. Every `state NAME` of a script,
 // and every mark of a recording and its end, is compared with the committed
-// golden/FILE.NAME (the script's stem; a recording's stem and ".rec"); every
+// golden/FILE.NAME (the script's stem; a recording's stem and ".rpl"); every
 // picture taken adds a line "NAME HASH" to golden/FILE.frames, the hash being
 // FNV-1a (64 bits) of the 640x480 palette indices followed by the 16 colours
 // they are shown in. After
@@ -69,12 +69,12 @@ std::string frameHash() {
 }
 
 struct Replay {
-    const char* file;  // a script, or a recording (.rec), which has its own seed
+    const char* file;  // a script, or a recording (.rpl), which has its own seed
     uint32_t seed;
 };
 
 bool recorded(const Replay& replay) {
-    return fs::path(replay.file).extension() == ".rec";
+    return fs::path(replay.file).extension() == ".rpl";
 }
 
 void PrintTo(const Replay& replay, std::ostream* os) {
@@ -122,8 +122,8 @@ TEST_P(GoldenReplay, LeavesTheCampaignAsChecked) {
 INSTANTIATE_TEST_SUITE_P(Scripts, GoldenReplay,
                          ::testing::Values(Replay{"two_years.txt", 1205}, Replay{"first_attack.txt", 1208},
                                            Replay{"first_year_at_sea.txt", 1205},
-                                           Replay{"order_war.txt", 1208}, Replay{"first_year_at_sea.rec", 0},
-                                           Replay{"order_war.rec", 0}),
+                                           Replay{"order_war.txt", 1208}, Replay{"first_year_at_sea.rpl", 0},
+                                           Replay{"order_war.rpl", 0}),
                          [](const ::testing::TestParamInfo<Replay>& param) {
                              return fs::path(param.param.file).stem().string() +
                                     (recorded(param.param) ? "_recorded" : "");

@@ -98,6 +98,7 @@ Backend* backendShowingScreen() {
     screen.cursorX = mouseX();
     screen.cursorY = mouseY();
     screen.cursorShape = cursorShape;
+    screen.cursorReplayed = sessionReplaying();
     platform.backend->show(screen);
     return platform.backend.get();
 }

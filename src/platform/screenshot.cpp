@@ -2,6 +2,8 @@
 #include <png.h>
 
 #include <cstdio>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/cursor.h"
@@ -10,7 +12,17 @@
 #include "platform/platform.h"
 #include "platform/testing.h"
 
+namespace {
+std::function<void(const std::string&)> screenshotObserver;
+}
+
+void onScreenshot(std::function<void(const std::string& path)> observer) {
+    screenshotObserver = std::move(observer);
+}
+
 bool writeScreenshot(const std::string& path) {
+    // The frame is still the one the picture shows.
+    if (screenshotObserver) screenshotObserver(path);
     uint8_t colours[16][3];
     shownColours(colours);
     std::vector<uint8_t> rgb(static_cast<size_t>(screenWidth) * screenHeight * 3);

@@ -51,6 +51,10 @@ void headlessSetRefill(std::function<std::string()> refill);
 // on the clock could next end (clockQuietFor); 0 before it has said so.
 uint64_t headlessClockHint();
 
+// Called with the file's path at every screenshot (a script's shot, F12),
+// while the frame it shows is the current one; an empty function stops it.
+void onScreenshot(std::function<void(const std::string& path)> observer);
+
 // The trace: every text drawn and every tone, kept from keepTrace(true) until
 // the platform stops. A run that never asks keeps nothing.
 struct TextEvent {

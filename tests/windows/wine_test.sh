@@ -1,0 +1,209 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The Windows build under Debian's 64-bit Wine, held against the Linux build:
+# the same play gives the same state dumps, pictures and saved-game file.
+#
+#   wine_test.sh LINUX_PROGRAM WINDOWS_FOLDER SOURCE_DIR CASE
+#
+# CASE: first-year, saves, command-line, names, sdl. WINDOWS_FOLDER is the
+# unpacked zip (sirvetu.exe beside SDL2.dll and data/). Exits 77 (skipped)
+# where wine, or for the sdl case Xvfb, xdotool or ImageMagick, is missing.
+set -euo pipefail
+
+linux=$1
+windows=$2
+source_dir=$3
+kind=$4
+
+need() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" > /dev/null || { echo "skipped: needs $tool"; exit 77; }
+    done
+}
+need wine wineboot wineserver cmp
+[ -f "$windows/sirvetu.exe" ] || { echo "FAIL: no $windows/sirvetu.exe"; exit 1; }
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    local i
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2> /dev/null || true
+        wait "${pids[i]}" 2> /dev/null || true
+    done
+    WINEPREFIX=$work/prefix wineserver -k 2> /dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    for f in "$work"/*.out "$work"/*.err; do
+        [ -s "$f" ] && { echo "-- $(basename "$f"):"; cat "$f"; }
+    done
+    exit 1
+}
+
+# A prefix of the test's own, made before anything is timed or compared; no
+# display for it, so wineboot opens no window.
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+ms() { echo $(($(date +%s%N) / 1000000)); }
+start=$(ms)
+DISPLAY= wineboot --init > /dev/null 2>&1 || fail "wineboot did not make the prefix"
+echo "wineboot: $(($(ms) - start)) ms"
+
+# Wine gives every Linux path the drive Z:.
+winpath() {
+    echo "Z:$1"
+}
+
+# One run of each build: the Windows one with Windows paths. Exit codes
+# must agree; output differs only in the line ends of the console.
+run_both() {
+    local name=$1
+    shift
+    local args=() a lcode=0 wcode=0
+    mkdir -p "$work/linux-$name" "$work/windows-$name"
+    "$linux" --save-dir "$work/linux-$name/saves" "${@//@OUT@/$work/linux-$name}" \
+        > "$work/$name-linux.out" 2> "$work/$name-linux.err" || lcode=$?
+    for a in "$@"; do args+=("${a//@OUT@/$(winpath "$work/windows-$name")}"); done
+    wine "$windows/sirvetu.exe" --save-dir "$(winpath "$work/windows-$name/saves")" "${args[@]}" \
+        > "$work/$name-windows.out" 2> "$work/$name-windows.err" || wcode=$?
+    [ "$lcode" -eq "$wcode" ] || fail "$name: exit $wcode under Wine, $lcode on Linux"
+    echo "$lcode"
+}
+
+same_console() {
+    local name=$1 stream
+    for stream in out err; do
+        tr -d '\r' < "$work/$name-windows.$stream" > "$work/$name-windows.$stream.unix"
+        cmp -s "$work/$name-linux.$stream" "$work/$name-windows.$stream.unix" ||
+            fail "$name: std$stream differs: $(diff "$work/$name-linux.$stream" "$work/$name-windows.$stream.unix" | head -5)"
+    done
+}
+
+# Every file the Linux run wrote, the Windows run wrote the same: JSON and
+# saved games byte for byte, pictures pixel for pixel (the PNG writers
+# differ).
+same_files() {
+    local name=$1 file rel mine count=0
+    while IFS= read -r -d '' file; do
+        rel=${file#"$work/linux-$name/"}
+        mine=$work/windows-$name/$rel
+        [ -f "$mine" ] || fail "$name: $rel not written under Wine"
+        case $rel in
+            *.png)
+                need compare
+                [ "$(compare -metric AE "$file" "$mine" null: 2>&1)" = 0 ] ||
+                    fail "$name: $rel differs in $(compare -metric AE "$file" "$mine" null: 2>&1) pixels"
+                ;;
+            *) cmp "$file" "$mine" || fail "$name: $rel differs" ;;
+        esac
+        count=$((count + 1))
+    done < <(find "$work/linux-$name" -type f -print0)
+    [ "$count" -gt 0 ] || fail "$name: the Linux run wrote nothing"
+    echo "$name: $count files the same"
+}
+
+case $kind in
+    first-year)
+        # A year of play with every action of the month's menu.
+        script=$work/first_year.txt
+        cp "$source_dir/tests/e2e/scripts/first_year.txt" "$script"
+        start=$(ms)
+        code=$(run_both year --headless --script "$script" --shots @OUT@ --seed 1205)
+        echo "both runs: $(($(ms) - start)) ms"
+        [ "$code" -eq 0 ] || fail "the script ended with $code"
+        ls "$work/linux-year"/*.json > /dev/null 2>&1 || fail "no state dumps"
+        same_files year
+        ;;
+    saves)
+        # A campaign saved into slot 3 under Wine is the Linux build's file
+        # to the byte, and the Linux build loads it into the state that was
+        # saved.
+        script=$work/save_and_load.txt
+        cp "$source_dir/tests/e2e/scripts/save_and_load.txt" "$script"
+        code=$(run_both save --headless --script "$script" --shots @OUT@ --seed 1205)
+        [ "$code" -eq 0 ] || fail "the script ended with $code"
+        same_files save
+        # The Windows file in the Linux build's save folder: slot 3 loaded
+        # from the start of a new campaign gives what the Linux build's own
+        # file gives, the campaign of February with the army aboard.
+        cat > "$work/load.txt" <<'EOF'
+key Space
+wait 1000
+key Space
+wait 1000
+key Down 5
+key Enter
+key Down 3
+key Enter
+key Left
+key Enter
+key Down 2
+key Enter
+state loaded.json
+EOF
+        for build in linux windows; do
+            mkdir -p "$work/load-$build"
+            cp -r "$work/$build-save/saves" "$work/load-$build/saves"
+            "$linux" --headless --script "$work/load.txt" --shots "$work/load-$build" --seed 1 \
+                --save-dir "$work/load-$build/saves" > "$work/load-$build.out" 2> "$work/load-$build.err" ||
+                fail "the Linux build did not load the $build file"
+        done
+        cmp "$work/load-linux/loaded.json" "$work/load-windows/loaded.json" ||
+            fail "the Windows file loads on Linux into another state"
+        grep -q '"month":2,' "$work/load-windows/loaded.json" &&
+            grep -q '"armySoldiers":11,' "$work/load-windows/loaded.json" ||
+            fail "slot 3 was not loaded: $(cat "$work/load-windows/loaded.json")"
+        ;;
+    command-line)
+        # Exit codes and messages as on Linux, for each way a start can end.
+        printf 'key Space\nfrobnicate\n' > "$work/bad.txt"
+        printf 'wait 10\nexpect-pixel 0 0 15\n' > "$work/expect.txt"
+        printf 'wait 10\n' > "$work/wait.txt"
+        mkdir -p "$work/empty"
+        while IFS='|' read -r name want args; do
+            # Each case's words are split as the shell would.
+            read -r -a list <<< "$args"
+            code=$(run_both "$name" "${list[@]//@WORK@/$work}")
+            [ "$code" -eq "$want" ] || fail "$name: exit $code, wanted $want"
+            case $name in
+                # The script's and the data's names are in the message.
+                bad-script | no-data) ;;
+                *) same_console "$name" ;;
+            esac
+        done <<'EOF'
+help|0|--help
+version|0|--version
+unknown-option|2|--bogus
+seed-too-large|2|--seed 4294967296
+largest-seed|0|--seed 4294967295 --headless --script @WORK@/wait.txt
+bad-script|2|--headless --script @WORK@/bad.txt
+failed-expectation|3|--headless --script @WORK@/expect.txt --shots @OUT@
+no-data|0|--data @WORK@/empty --headless --script @WORK@/expect.txt
+EOF
+        grep -q "bad.txt:2:" "$work/bad-script-windows.err" || fail "the script's fault is not named by its line"
+        [ "$(grep -c 'Puudub fail' "$work/no-data-windows.out")" -eq 15 ] ||
+            fail "not every missing data file is named"
+        ;;
+    names)
+        # A save folder and a script whose names are not ASCII: what the
+        # program writes lands under those names, not under the ANSI code
+        # page's mangling of them.
+        dir="$work/Mängija õhtu"
+        mkdir -p "$dir"
+        printf 'key Space\nwait 1000\nkey Space\nwait 1000\nstate algus.json\n' > "$dir/käik.txt"
+        wine "$windows/sirvetu.exe" --headless --script "$(winpath "$dir/käik.txt")" --shots "$(winpath "$dir")" \
+            --save-dir "$(winpath "$dir/seisud")" --seed 7 > "$work/names.out" 2> "$work/names.err" ||
+            fail "the run in $dir failed"
+        [ -f "$dir/algus.json" ] || fail "no algus.json in $dir: $(ls "$dir")"
+        [ -f "$dir/seisud/SEISUD.VRK" ] || fail "the saved-game file was not copied into $dir/seisud"
+        ;;
+    *)
+        echo "unknown case $kind" >&2
+        exit 2
+        ;;
+esac
+echo "ok: $kind"

@@ -51,6 +51,9 @@ export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 ms() { echo $(($(date +%s%N) / 1000000)); }
 start=$(ms)
 DISPLAY= wineboot --init > /dev/null 2>&1 || fail "wineboot did not make the prefix"
+# Its desktop process has no display; a window opened later needs one that has.
+wineserver -k 2> /dev/null || true
+wineserver -w
 echo "wineboot: $(($(ms) - start)) ms"
 
 # Wine gives every Linux path the drive Z:.
@@ -200,6 +203,83 @@ EOF
             fail "the run in $dir failed"
         [ -f "$dir/algus.json" ] || fail "no algus.json in $dir: $(ls "$dir")"
         [ -f "$dir/seisud/SEISUD.VRK" ] || fail "the saved-game file was not copied into $dir/seisud"
+        ;;
+    sdl)
+        # The SDL build in a window of Wine's X11 driver: the title and the
+        # main screen as the headless build draws them, keys reaching the
+        # game, and closing the window (Alt+F4 of the window manager) an
+        # ordinary end.
+        need Xvfb xdotool xwininfo xprop openbox import convert compare
+        Xvfb -displayfd 3 -noreset -screen 0 1280x960x24 -nolisten tcp 3> "$work/display" > /dev/null 2>&1 &
+        pids+=($!)
+        for _ in $(seq 600); do
+            [ "$(wc -l < "$work/display")" -ge 1 ] && break
+            sleep 0.1
+        done
+        [ "$(wc -l < "$work/display")" -ge 1 ] || fail "Xvfb did not start"
+        export DISPLAY=:$(head -n 1 "$work/display")
+        for _ in $(seq 600); do
+            xprop -root > /dev/null 2>&1 && break
+            sleep 0.1
+        done
+        openbox > "$work/openbox.log" 2>&1 &
+        pids+=($!)
+        for _ in $(seq 600); do
+            xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q 'window id' && break
+            sleep 0.1
+        done
+        # The pictures to be seen, from the headless build.
+        printf 'wait 2000\nshot title.png\nkey Space\nwait 1000\nkey Space\nwait 1000\nshot main.png\n' \
+            > "$work/pictures.txt"
+        "$linux" --headless --script "$work/pictures.txt" --shots "$work" --save-dir "$work/reference" \
+            > /dev/null 2>&1 || fail "the headless pictures were not made"
+        wine "$windows/sirvetu.exe" --window --scale 1 --mute --save-dir "$(winpath "$work/sdl-save")" \
+            > "$work/sdl.out" 2> "$work/sdl.err" &
+        game=$!
+        pids+=("$game")
+        id=
+        for _ in $(seq 600); do
+            id=$(xdotool search --onlyvisible --name '^Sirvetu$' 2> /dev/null | head -n 1 || true)
+            [ -n "$id" ] && break
+            kill -0 "$game" 2> /dev/null || fail "the game ended before its window showed"
+            sleep 0.2
+        done
+        [ -n "$id" ] || fail "no window showed"
+        # The window's inside, as the X server shows it; the pointer may sit
+        # on it, so up to the pointer's size of pixels may differ.
+        shown() {
+            local info x y
+            info=$(xwininfo -id "$id")
+            x=$(awk '/Absolute upper-left X/ { print $NF }' <<< "$info")
+            y=$(awk '/Absolute upper-left Y/ { print $NF }' <<< "$info")
+            import -window root -crop "640x480+$x+$y" +repage "$work/$1-shown.png"
+        }
+        expect_picture() {
+            local name=$1 differ=
+            for _ in $(seq 120); do
+                shown "$name"
+                differ=$(compare -metric AE "$work/$name.png" "$work/$name-shown.png" null: 2>&1 || true)
+                [ "${differ%% *}" -le 300 ] 2> /dev/null && return
+                sleep 0.5
+            done
+            fail "the $name differs from the headless one in $differ pixels"
+        }
+        expect_picture title
+        [ -n "${WINE_SHOTS:-}" ] && cp "$work/title-shown.png" "$WINE_SHOTS/win-title.png"
+        xdotool key --window "$id" space
+        sleep 1
+        xdotool key --window "$id" space
+        expect_picture main
+        [ -n "${WINE_SHOTS:-}" ] && cp "$work/main-shown.png" "$WINE_SHOTS/win-main.png"
+        xdotool windowactivate --sync "$id" key alt+F4 2> /dev/null || xdotool key alt+F4
+        for _ in $(seq 300); do
+            kill -0 "$game" 2> /dev/null || break
+            sleep 0.1
+        done
+        kill -0 "$game" 2> /dev/null && fail "the game did not end when its window was closed"
+        code=0
+        wait "$game" || code=$?
+        [ "$code" -eq 0 ] || fail "the game ended with $code when its window was closed"
         ;;
     *)
         echo "unknown case $kind" >&2

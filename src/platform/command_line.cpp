@@ -118,19 +118,19 @@ std::string commandLineHelp() {
            "  4  the game ended before the script's last line\n";
 }
 
-bool parseCommandLine(const std::vector<std::string>& given, CommandLine& result, std::string& error) {
+bool parseCommandLine(const std::vector<std::string>& args, CommandLine& result, std::string& error) {
     // The first thing the program does, so that --help and errors are seen.
     useParentConsole();
-    const std::vector<std::string> args = hostArguments(given);
+    const std::vector<std::string> words = hostArguments(args);
     result = CommandLine{};
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
+    for (size_t i = 1; i < words.size(); ++i) {
+        const std::string& a = words[i];
         auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
+            if (i + 1 >= words.size()) {
                 error = a + " needs a value";
                 return false;
             }
-            out = args[++i];
+            out = words[++i];
             return true;
         };
         std::string v;

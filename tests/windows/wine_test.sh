@@ -166,6 +166,9 @@ EOF
         printf 'key Space\nfrobnicate\n' > "$work/bad.txt"
         printf 'wait 10\nexpect-pixel 0 0 15\n' > "$work/expect.txt"
         printf 'wait 10\n' > "$work/wait.txt"
+        # Options, leave, yes: one key too many.
+        printf 'key Space\nwait 1000\nkey Space\nwait 1000\nkey Down 5\nkey Enter\nkey Down 4\nkey Enter\nkey Left\nkey Enter\nkey Space\n' \
+            > "$work/left.txt"
         mkdir -p "$work/empty"
         while IFS='|' read -r name want args; do
             # Each case's words are split as the shell would.
@@ -174,7 +177,7 @@ EOF
             [ "$code" -eq "$want" ] || fail "$name: exit $code, wanted $want"
             case $name in
                 # The script's and the data's names are in the message.
-                bad-script | no-data) ;;
+                bad-script | no-data | lines-left) ;;
                 *) same_console "$name" ;;
             esac
         done <<'EOF'
@@ -186,6 +189,7 @@ largest-seed|0|--seed 4294967295 --headless --script @WORK@/wait.txt
 bad-script|2|--headless --script @WORK@/bad.txt
 failed-expectation|3|--headless --script @WORK@/expect.txt --shots @OUT@
 no-data|0|--data @WORK@/empty --headless --script @WORK@/expect.txt
+lines-left|4|--headless --script @WORK@/left.txt
 EOF
         grep -q "bad.txt:2:" "$work/bad-script-windows.err" || fail "the script's fault is not named by its line"
         [ "$(grep -c 'Puudub fail' "$work/no-data-windows.out")" -eq 15 ] ||

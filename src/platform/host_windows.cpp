@@ -96,6 +96,7 @@ std::vector<std::string> hostArguments(const std::vector<std::string>& given) {
     LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
     if (!wide) return given;
     std::vector<std::string> args;
+    args.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) args.push_back(utf8Path(wide[i]));
     LocalFree(static_cast<HLOCAL>(wide));
     return args.size() == given.size() ? args : given;

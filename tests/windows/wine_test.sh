@@ -5,7 +5,7 @@
 #
 #   wine_test.sh LINUX_PROGRAM WINDOWS_FOLDER SOURCE_DIR CASE
 #
-# CASE: first-year, saves, command-line, names, sdl. WINDOWS_FOLDER is the
+# CASE: first-year, saves, command-line, names, replay, sdl. WINDOWS_FOLDER is the
 # unpacked zip (sirvetu.exe beside SDL2.dll and data/). Exits 77 (skipped)
 # where wine, or for the sdl case Xvfb, xdotool or ImageMagick, is missing.
 set -euo pipefail
@@ -207,6 +207,18 @@ EOF
             fail "the run in $dir failed"
         [ -f "$dir/algus.json" ] || fail "no algus.json in $dir: $(ls "$dir")"
         [ -f "$dir/seisud/SEISUD.VRK" ] || fail "the saved-game file was not copied into $dir/seisud"
+        ;;
+    replay)
+        # A committed replay: from the title to the Order's first attack in
+        # March 1208 and the field battle over Ugandi, fought with the clock's
+        # readings of the recording. Both builds show the same at its marks
+        # and its end, and leave the same saved games.
+        code=$(run_both replay --headless --replay "$source_dir/tests/windows/battle_1208.rpl" --shots @OUT@)
+        [ "$code" -eq 0 ] || fail "the replay ended with $code"
+        for mark in march-1208 battle final; do
+            [ -f "$work/linux-replay/$mark.json" ] || fail "no $mark.json from the replay"
+        done
+        same_files replay
         ;;
     sdl)
         # The SDL build in a window of Wine's X11 driver: the title and the

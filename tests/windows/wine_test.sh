@@ -5,14 +5,14 @@
 #
 #   wine_test.sh LINUX_PROGRAM WINDOWS_FOLDER SOURCE_DIR CASE
 #
-# CASE: first-year, saves, command-line, names, replay, sdl. WINDOWS_FOLDER is the
+# CASE: first-year, saves, command-line, names, lock, replay, sdl. WINDOWS_FOLDER is the
 # unpacked zip (sirvetu.exe beside SDL2.dll and data/). Exits 77 (skipped)
 # where wine, or for the sdl case Xvfb, xdotool or ImageMagick, is missing.
 set -euo pipefail
 
-linux=$1
-windows=$2
-source_dir=$3
+linux=$(realpath "$1")
+windows=$(realpath "$2")
+source_dir=$(realpath "$3")
 kind=$4
 
 need() {
@@ -207,6 +207,48 @@ EOF
             fail "the run in $dir failed"
         [ -f "$dir/algus.json" ] || fail "no algus.json in $dir: $(ls "$dir")"
         [ -f "$dir/seisud/SEISUD.VRK" ] || fail "the saved-game file was not copied into $dir/seisud"
+        ;;
+    lock)
+        # Another game holds the saved-game file: the save waits its 3 s and
+        # gives up as the Linux build does (the same words on stderr, the same
+        # screen and state after), and the file stays as it was. Wine keeps LockFileEx to the POSIX locks of the
+        # file, so perl's fcntl lock stands for the other game there; the
+        # Linux build locks with flock(2), which flock(1) holds.
+        need perl flock
+        cat > "$work/save.txt" <<'EOF'
+key Space
+wait 1000
+key Space
+wait 1000
+key Down 5
+key Enter
+key Down 2
+key Enter
+key Enter
+wait 3000
+shot refused.png
+state refused.json
+EOF
+        for build in linux windows; do
+            mkdir -p "$work/$build-lock/saves"
+            cp "$windows/data/SEISUD.VRK" "$work/$build-lock/saves/"
+        done
+        (cd "$work/linux-lock" && flock saves/SEISUD.VRK "$linux" --headless --script "$work/save.txt" \
+            --shots . --save-dir saves --seed 3 > "$work/lock-linux.out" 2> "$work/lock-linux.err") ||
+            fail "the Linux run ended with $?"
+        perl -e 'use Fcntl;
+            open(my $file, "+<", shift @ARGV) or die "$!";
+            fcntl($file, F_SETLKW, pack("s s x4 q q l x4", F_WRLCK, SEEK_SET, 0, 0, 0)) or die "$!";
+            exit(system(@ARGV) >> 8);' "$work/windows-lock/saves/SEISUD.VRK" \
+            wine "$windows/sirvetu.exe" --headless --script "$(winpath "$work/save.txt")" \
+            --shots "$(winpath "$work/windows-lock")" --save-dir "$(winpath "$work/windows-lock/saves")" \
+            --seed 3 > "$work/lock-windows.out" 2> "$work/lock-windows.err" || fail "the Windows run ended with $?"
+        for build in linux windows; do
+            [ "$(tr -d '\r' < "$work/lock-$build.err" | grep -c ': another game held it for 3000 ms$')" -eq 2 ] ||
+                fail "$build: not told of the lock twice (the list, then the save)"
+        done
+        cmp "$windows/data/SEISUD.VRK" "$work/windows-lock/saves/SEISUD.VRK" || fail "the locked file was changed"
+        same_files lock
         ;;
     replay)
         # A committed replay: from the title to the Order's first attack in

@@ -12,6 +12,7 @@
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/layer_internal.h"
 #include "platform/platform.h"
@@ -146,9 +147,11 @@ uint64_t recordClock(uint64_t ms) {
 int endRecording(int code) {
     Recorder& r = session.recorder;
     closeClockLine();
-    char line[64];
-    std::snprintf(line, sizeof line, "end %llu %s\n", static_cast<unsigned long long>(session.polls),
-                  session.inBackend ? "stop" : "exit");
+    char line[96];
+    Backend* backend = runningBackend();
+    const uint64_t ms = std::max(r.clock, backend ? backend->now() / 1000 : 0);
+    std::snprintf(line, sizeof line, "end %llu %s %llu\n", static_cast<unsigned long long>(session.polls),
+                  session.inBackend ? "stop" : "exit", static_cast<unsigned long long>(ms));
     recordLine(line);
     if (std::fclose(r.file) != 0) r.failed = true;
     r.file = nullptr;
@@ -227,7 +230,22 @@ void scriptMouse(uint16_t x, uint16_t y, uint16_t buttons) {
     throw ProgramExit{2};
 }
 
-// A state dump and a screenshot of the framebuffer, whatever the backend.
+// FNV-1a, 64 bits, of the screen's colours pixel by pixel without the
+// cursor: unlike the PNG's bytes it does not change with the encoder.
+std::string screenHash() {
+    uint8_t colours[16][3];
+    shownColours(colours);
+    const uint8_t* fb = framebuffer();
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (int i = 0; i < screenWidth * screenHeight; ++i) {
+        for (uint8_t byte : colours[fb[i] & 15]) hash = (hash ^ byte) * 0x100000001b3ull;
+    }
+    char text[40];
+    std::snprintf(text, sizeof text, "fnv1a64 %016llx\n", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// A state dump, a screenshot and the screen's hash, whatever the backend.
 void writeMark(const std::string& name) {
     const std::string dir = platformOptions().shotsDir;
     const std::string base = dir.empty() ? name : dir + "/" + name;
@@ -238,6 +256,10 @@ void writeMark(const std::string& name) {
     out << (report ? report() : std::string("{}")) << "\n";
     out.close();
     if (!out) cannotWrite(base + ".json");
+    std::ofstream hash(hostPath(base + ".hash"), std::ios::binary | std::ios::trunc);
+    hash << screenHash();
+    hash.close();
+    if (!hash) cannotWrite(base + ".hash");
 }
 
 void replayMark(const std::string& name) {
@@ -457,8 +479,10 @@ bool loadReplay(const std::string& path, const std::vector<std::string>& dataFil
         uint32_t crc = 0;
         const bool present = fileCrc(findSaveFile(sum.name), crc);
         if (present != sum.present || crc != sum.crc) {
-            error = path + ": the saved games " + sum.name + " in " + saveDirectory() +
-                    " are not those the replay started with";
+            error =
+                path + ": the saved games " + sum.name + " in " + saveDirectory() +
+                " are not those the replay started with: give it a --save-dir that holds them, or an empty "
+                "one for a new campaign";
             return false;
         }
     }

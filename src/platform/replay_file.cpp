@@ -103,9 +103,11 @@ public:
     bool input(const std::vector<std::string_view>& w, std::string& why) {
         if (w[0] == "c") return clock(w, why);
         if (w[0] == "end") {
-            uint64_t poll = 0;
-            if (w.size() != 3 || !number(w[1], pollLimit, poll) || (w[2] != "stop" && w[2] != "exit"))
-                return fail("expected end POLL stop|exit", why);
+            uint64_t poll = 0, length = 0;
+            if ((w.size() != 3 && w.size() != 4) || !number(w[1], pollLimit, poll) ||
+                (w[2] != "stop" && w[2] != "exit") || (w.size() == 4 && !number(w[3], UINT64_MAX, length)))
+                return fail("expected end POLL stop|exit [MS]", why);
+            file_.lengthMs = length;
             if (poll < lastPoll_) return fail("the end comes before the last input", why);
             file_.endPoll = poll;
             file_.endedFromOutside = w[2] == "stop";

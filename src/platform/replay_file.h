@@ -25,9 +25,11 @@
 //   POLL m X Y BUTTONS               the mouse: position, buttons bit 0 left, 1 right
 //   POLL mark NAME                   headless: write NAME.json and NAME.png here
 //   c D D*N ...                      clock readings, in order (see below)
-//   end POLL stop|exit               the last poll; stop: ended from outside
+//   end POLL stop|exit MS            the last poll; stop: ended from outside
 //                                    in that poll (window closed, script out);
-//                                    exit: the game ended by itself after it
+//                                    exit: the game ended by itself after it;
+//                                    MS: the session's length on its clock
+//                                    (may be left out)
 //
 // POLL counts every poll of the keyboard, mouse or clock and every delay,
 // from 1 at the start of the game; an input line takes effect in that poll,
@@ -40,9 +42,11 @@
 //
 // Marks: Shift+F12 while recording on SDL writes `POLL mark mark-N` (and,
 // with --shots, mark-N.json and mark-N.png there at once); any `mark` line
-// may also be added by hand. A headless replay writes a state dump and a
-// screenshot of the framebuffer at each, into --shots, and with --shots
-// given the same as final.json and final.png at the replay's last poll.
+// may also be added by hand. A headless replay writes at each, into
+// --shots, NAME.json (the state dump of the script's `state`), NAME.png
+// (the screenshot of `shot`) and NAME.hash (FNV-1a 64 of the screen's RGB
+// pixels, cursor left out), and with --shots given the same as final.* at
+// the replay's last poll.
 #pragma once
 
 #include <cstdint>
@@ -82,6 +86,7 @@ struct ReplayFile {
     std::vector<ClockRun> clock;
     uint64_t endPoll = 0;
     bool endedFromOutside = true;
+    uint64_t lengthMs = 0;
 };
 
 // The largest replay read: ten years of play are a few megabytes.

@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "the saved games autosave.vrk"},
                       Mismatch{"truncated",
                                [](std::string& text, const std::string&, std::vector<std::string>&) {
-                                   text.resize(text.size() / 2);
+                                   text.resize(text.rfind('\n', text.size() / 2) + 1);
                                },
                                "no end line"},
                       Mismatch{"poll going back",

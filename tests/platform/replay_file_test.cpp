@@ -38,7 +38,7 @@ TEST(ReplayFile, GivesBackEveryRecordOfAWholeFile) {
                                "c 0 0*2 10\r\n"
                                "\n"
                                "9 mark after-battle\n"
-                               "end 12 exit\n",
+                               "end 12 exit 3600123\n",
                       file, error))
         << error;
     EXPECT_EQ(file.program, "sirvetu 9.9");
@@ -70,6 +70,7 @@ TEST(ReplayFile, GivesBackEveryRecordOfAWholeFile) {
     EXPECT_EQ(file.clock[2].delta, 10u);
     EXPECT_EQ(file.endPoll, 12u);
     EXPECT_FALSE(file.endedFromOutside);
+    EXPECT_EQ(file.lengthMs, 3600123u);
 }
 
 struct Damage {
@@ -150,6 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"zero clock count", header + "c 1*0\n" + end, "bad clock reading"},
         Damage{"clock sign", header + "c -1\n" + end, "bad clock reading"},
         Damage{"end of another kind", header + "end 10 later\n", "expected end POLL"},
+        Damage{"end with a bad length", header + "end 10 stop 1.5\n", "expected end POLL"},
         Damage{"lines after the end", header + end + "11 k 13\n", "lines after the end"},
         Damage{"a NUL byte", header + std::string("3 k 13\0\n", 8) + end, "NUL"}),
     [](const ::testing::TestParamInfo<Damage>& param) {

@@ -129,6 +129,9 @@ void recordEvent(ReplayInput input, uint16_t a, uint16_t b, uint16_t c) {
             break;
     }
     recordLine(line);
+    // Input comes at a person's pace: a recording cut short by a crash
+    // keeps all but the clock since the last of it.
+    if (session.recorder.file && std::fflush(session.recorder.file) != 0) session.recorder.failed = true;
 }
 
 uint64_t recordClock(uint64_t ms) {

@@ -190,6 +190,24 @@ TEST(Replay, AFieldBattleSteeredByThePlayerFallsTheSame) {
     EXPECT_NE(cut.errors.find("reads the clock more often"), std::string::npos) << cut.errors;
 }
 
+// Recorded on the SDL build under Xvfb by tests/sdl/sdl_test.sh's `record`
+// case (its KEEP_DIR gives the files anew): March 1208 to March 1209 from
+// an autosave, with the Order's field battle for Ugandi steered by keys, a
+// click and a held button, marked during the battle and at the end. The
+// replay needs no display.
+TEST(Replay, ASessionRecordedInTheWindowReplaysHeadless) {
+    const std::string replays = std::string(SIRVETU_SOURCE_DIR) + "/tests/e2e/replays/march_1208.";
+    const std::string dir = runDir("sdl-recording");
+    fs::copy_file(replays + "autosave.vrk", dir + "/save/autosave.vrk");
+    const ReplayRun replayed = run(headless(dir) + std::vector<std::string>{"--replay", replays + "rpl"});
+    ASSERT_EQ(replayed.code, 0) << replayed.errors;
+    for (const char* file : {"mark-1.json", "mark-1.hash", "final.json", "final.hash"})
+        EXPECT_EQ(readTextFile(dir + "/shots/" + file), readTextFile(replays + file)) << file;
+    const std::string battle = readTextFile(dir + "/shots/mark-1.json");
+    EXPECT_EQ(jsonNumber(battle, "battleResult"), 2);  // marked while the battle ran
+    EXPECT_EQ(jsonNumber(readTextFile(dir + "/shots/final.json"), "year"), 1209);
+}
+
 // --- replays that do not fit ---------------------------------------------
 
 struct Mismatch {

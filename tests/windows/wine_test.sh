@@ -251,16 +251,28 @@ EOF
         same_files lock
         ;;
     replay)
-        # A committed replay: from the title to the Order's first attack in
-        # March 1208 and the field battle over Ugandi, fought with the clock's
-        # readings of the recording. Both builds show the same at its marks
-        # and its end, and leave the same saved games.
+        # A replay kept beside this test: from the title to the Order's first
+        # attack in March 1208 and the field battle over Ugandi, fought with
+        # the clock's readings of the recording. Both builds show the same at
+        # its marks and its end, and leave the same saved games.
         code=$(run_both replay --headless --replay "$source_dir/tests/windows/battle_1208.rpl" --shots @OUT@)
         [ "$code" -eq 0 ] || fail "the replay ended with $code"
         for mark in march-1208 battle final; do
             [ -f "$work/linux-replay/$mark.json" ] || fail "no $mark.json from the replay"
         done
         same_files replay
+        # The recording the replay suite keeps, made in the SDL window from
+        # an autosave: under Wine it reaches the state dumps and screen hashes
+        # committed beside it.
+        committed=$source_dir/tests/e2e/replays/march_1208
+        mkdir -p "$work/window/saves"
+        cp "$committed.autosave.vrk" "$work/window/saves/autosave.vrk"
+        wine "$windows/sirvetu.exe" --headless --replay "$(winpath "$committed.rpl")" --shots "$(winpath "$work/window")" \
+            --save-dir "$(winpath "$work/window/saves")" > "$work/window.out" 2> "$work/window.err" ||
+            fail "the window's recording did not replay"
+        for file in mark-1.json mark-1.hash final.json final.hash; do
+            cmp "$committed.$file" "$work/window/$file" || fail "$file of the window's recording differs"
+        done
         ;;
     sdl)
         # The SDL build in a window of Wine's X11 driver: the title and the

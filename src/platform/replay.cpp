@@ -442,7 +442,7 @@ bool loadReplay(const std::string& path, const std::vector<std::string>& dataFil
                 bool& continued, std::string& error) {
     session.player = Player{};
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    if (!std::filesystem::is_regular_file(hostPath(path), ec)) {
         error = "--replay " + path + " is not a file";
         return false;
     }

@@ -207,6 +207,15 @@ EOF
             fail "the run in $dir failed"
         [ -f "$dir/algus.json" ] || fail "no algus.json in $dir: $(ls "$dir")"
         [ -f "$dir/seisud/SEISUD.VRK" ] || fail "the saved-game file was not copied into $dir/seisud"
+        # A replay read and recorded under such names.
+        cp "$source_dir/tests/windows/battle_1208.rpl" "$dir/lahing ülal.rpl"
+        wine "$windows/sirvetu.exe" --headless --replay "$(winpath "$dir/lahing ülal.rpl")" --shots "$(winpath "$dir")" \
+            --save-dir "$(winpath "$dir/kordus")" > "$work/names.out" 2> "$work/names.err" || fail "the replay in $dir failed"
+        [ -f "$dir/final.json" ] || fail "no final.json in $dir: $(ls "$dir")"
+        printf 'key Space\nwait 1000\n' > "$dir/käik.txt"
+        wine "$windows/sirvetu.exe" --headless --script "$(winpath "$dir/käik.txt")" --save-dir "$(winpath "$dir/uus")" \
+            --record "$(winpath "$dir/mäng.rpl")" > "$work/names.out" 2> "$work/names.err" || fail "the recording failed"
+        head -n 1 "$dir/mäng.rpl" | grep -q '^SIRVETU-REPLAY' || fail "no recording in $dir: $(ls "$dir")"
         ;;
     lock)
         # Another game holds the saved-game file: the save waits its 3 s and

@@ -306,6 +306,7 @@ void replayRanOut() {
     const uint64_t now = backend ? backend->now() / 1000 : 0;
     p.liveOffset = static_cast<int64_t>(p.clock) - static_cast<int64_t>(now);
     session.mode = Mode::live;
+    writeErrorLine("sirvetu: " + p.path + ": the replay has ended; play goes on");
 }
 
 void replayStep() {

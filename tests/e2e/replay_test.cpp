@@ -34,7 +34,7 @@ void writeText(const std::string& path, const std::string& text) {
 
 // A folder with an empty save folder and a shots folder in it.
 std::string runDir(const std::string& name) {
-    const std::string dir = scratchDir(name);
+    std::string dir = scratchDir(name);
     fs::create_directories(dir + "/save");
     fs::create_directories(dir + "/shots");
     return dir;
@@ -51,7 +51,7 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 
 // The first year's script, with the state and the picture at its end.
 std::string firstYearScript(const std::string& dir) {
-    const std::string path = dir + "/first_year.txt";
+    std::string path = dir + "/first_year.txt";
     writeText(path, readTextFile(scripts + "first_year.txt") + "state end.json\nshot end.png\n");
     return path;
 }
@@ -75,7 +75,7 @@ TEST(Replay, ARecordedYearEndsInTheSameCampaignAndPicture) {
         run(headless(plain) + std::vector<std::string>{"--script", firstYearScript(plain), "--seed", "1205"})
             .code,
         0);
-    const std::string recording = firstYearReplay();
+    const std::string& recording = firstYearReplay();
     const std::string recorded = fs::path(recording).parent_path().string() + "/shots/";
 
     const std::string dir = runDir("year-replayed");
@@ -244,7 +244,7 @@ void replaceFirst(std::string& text, const std::string& from, const std::string&
 
 // The data folder copied, with one byte of one file changed.
 std::string changedData(const std::string& dir, const std::string& name) {
-    const std::string data = dir + "/data";
+    std::string data = dir + "/data";
     fs::copy(SIRVETU_DATA_DIR, data);
     std::fstream file(data + "/" + name, std::ios::in | std::ios::out | std::ios::binary);
     file.seekg(-1, std::ios::end);

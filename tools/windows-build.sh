@@ -78,7 +78,8 @@ stage=$out/$name
 rm -rf "$stage" "$out/$name.zip"
 mkdir -p "$stage/data"
 x86_64-w64-mingw32-strip -o "$stage/sirvetu.exe" "$out/game/sirvetu.exe"
-cp "$sdl/bin/SDL2.dll" "$sdl/LICENSE-SDL2.txt" "$stage/"
+x86_64-w64-mingw32-strip -o "$stage/SDL2.dll" "$sdl/bin/SDL2.dll"
+cp "$sdl/LICENSE-SDL2.txt" "$stage/"
 cp "$out/game/data/"* "$stage/data/"
 cp "$root/README.md" "$root/LICENSE" "$root/NOTICE" "$stage/"
 (cd "$out" && zip -qrX "$name.zip" "$name")

@@ -118,8 +118,8 @@ std::string commandLineHelp() {
            "  0  the game or the script ended normally, or data files are missing\n"
            "     (each is listed as Puudub fail NAME)\n"
            "  1  no display, a damaged data file, or another failure while playing\n"
-           "  2  a bad command line or script, a shot or state not written,\n"
-           "     or the window would not open\n"
+           "  2  a bad command line, script or replay, a shot or state not\n"
+           "     written, or the window would not open\n"
            "  3  an expect-pixel of the script failed\n"
            "  4  the game ended before the script's last line\n";
 }
@@ -175,7 +175,6 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& result,
             if (!value(result.recordPath)) return false;
         } else if (a == "--replay") {
             if (!value(result.replayPath)) return false;
-            result.options.replaying = true;
         } else if (a == "--script-out") {
             if (!value(result.scriptOutPath)) return false;
         } else if (a == "--continue") {

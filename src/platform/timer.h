@@ -19,4 +19,6 @@ TimeOfDay getTime();
 void clockQuietFor(unsigned hundredths);
 void delay(unsigned milliseconds);
 // Milliseconds since the platform started (virtual on the headless backend).
+// A reading of the game's: a recording keeps each, a replay gives each back,
+// so the layer's own time stamps must not come from here.
 uint64_t elapsedMilliseconds();

@@ -18,8 +18,10 @@ TEST_PACKAGES  = libgtest-dev libbenchmark-dev clang-format git xvfb xauth xdoto
 BENCH_PACKAGES = xvfb xauth xdotool openbox
 FUZZ_PACKAGES  = clang libclang-rt-dev
 DEB_PACKAGES   = debhelper dpkg-dev fakeroot lintian
+# The Windows build and its checks under Wine (make.sh adds them for the tests).
+WINDOWS_PACKAGES = gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix dpkg-dev zip wine wine64
 
-.PHONY: all deps deps-run build build-game run install deb test test-fast test-sanitize bench fuzz format pot clean
+.PHONY: all deps deps-run build build-game run install deb windows test test-fast test-sanitize bench fuzz format pot clean
 
 all: build
 
@@ -62,9 +64,16 @@ deb:
 	lintian --fail-on error,warning $(DEB_BUILD)/sirvetu_*.changes
 	@ls $(DEB_BUILD)/sirvetu_*.deb
 
+# build-win/sirvetu-VERSION-win64.zip, cross-compiled; SDL2 is built once from
+# Debian's source package and kept in build-win.
+windows:
+	@tools/install-deps.sh $(RUN_PACKAGES) $(WINDOWS_PACKAGES)
+	@JOBS=$(JOBS) tools/windows-build.sh build-win
+
 test: test-fast test-sanitize
 
 test-fast: build
+	@tools/install-deps.sh $(WINDOWS_PACKAGES)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
@@ -98,7 +107,7 @@ pot:
 	for po in po/*.po; do msgmerge --quiet --update --backup=none --add-location=file $$po po/sirvetu.pot; done
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD) build-win
 
 # The screenshots of the player's guides (docs/guide.md, docs/juhend.md),
 # played again from the scripts of docs/scripts/ into docs/images/.

@@ -19,10 +19,11 @@ wanted=$(packages RUN_PACKAGES)
 for goal in "$@"; do
     case $goal in
     run | build-game | deps-run | *=*) ;;
-    *) wanted="$wanted $(packages TEST_PACKAGES)" ;;
+    windows) wanted="$wanted $(packages WINDOWS_PACKAGES)" ;;
+    *) wanted="$wanted $(packages TEST_PACKAGES) $(packages WINDOWS_PACKAGES)" ;;
     esac
 done
-[ $# -eq 0 ] && wanted="$wanted $(packages TEST_PACKAGES)"
+[ $# -eq 0 ] && wanted="$wanted $(packages TEST_PACKAGES) $(packages WINDOWS_PACKAGES)"
 
 if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
     echo "This set-up is for Debian 12; install these packages by hand, then run make:" >&2

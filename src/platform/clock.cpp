@@ -2,6 +2,7 @@
 // Time of day and waiting, on the backend's clock.
 #include <ctime>
 
+#include "platform/host.h"
 #include "platform/layer_internal.h"
 #include "platform/timer.h"
 
@@ -19,7 +20,7 @@ void startClock(bool fixedMorning) {
     }
     std::time_t now = std::time(nullptr);
     std::tm local{};
-    localtime_r(&now, &local);
+    if (!localTime(now, local)) local = std::tm{};
     dayStart = static_cast<uint64_t>((local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 100);
 }
 

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/command_line.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -10,33 +8,20 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/host.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string executableDir() {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(".") : exe.parent_path().string();
-}
-
 // After --data: $SIRVETU_DATA, then the build tree's folder beside the
-// program, then the prefix the program was installed into, wherever that
-// prefix has been moved since.
+// program, then where the program was installed.
 std::string defaultDataDir() {
     if (const char* env = std::getenv("SIRVETU_DATA"); env && *env) return env;
-    fs::path dir = executableDir();
+    const fs::path dir = hostPath(executableDir());
     std::error_code ec;
-    if (fs::is_directory(dir / "data", ec)) return (dir / "data").string();
-    return (dir.parent_path() / "share" / "sirvetu").string();
-}
-
-std::string defaultSaveDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
-        return std::string(xdg) + "/sirvetu";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::string(home) + "/.local/share/sirvetu";
-    return ".";
+    if (fs::is_directory(dir / "data", ec)) return hostName(dir / "data");
+    return installedDataDir();
 }
 
 // 64 bits whatever the platform: a seed runs to 4294967295, and long is 32
@@ -56,11 +41,11 @@ constexpr size_t scriptByteLimit = size_t{4} << 20;
 
 bool readScript(const std::string& path, std::string& text, std::string& error) {
     std::error_code ec;
-    if (fs::is_directory(path, ec)) {
+    if (fs::is_directory(hostPath(path), ec)) {
         error = "--script " + path + " is a folder, not a file";
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = openHostFile(path, "rb");
     if (!file) {
         error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
@@ -88,7 +73,7 @@ bool readScript(const std::string& path, std::string& text, std::string& error) 
 
 bool folderUsable(const std::string& what, const std::string& dir, std::string& error) {
     std::error_code ec;
-    const fs::file_status status = fs::status(dir, ec);
+    const fs::file_status status = fs::status(hostPath(dir), ec);
     if (fs::is_directory(status)) return true;
     error = fs::exists(status) ? "the " + what + " " + dir + " is not a folder"
                                : "there is no " + what + " " + dir;
@@ -145,15 +130,18 @@ std::string commandLineHelp() {
 }
 
 bool parseCommandLine(const std::vector<std::string>& args, CommandLine& result, std::string& error) {
+    // The first thing the program does, so that --help and errors are seen.
+    useParentConsole();
+    const std::vector<std::string> words = hostArguments(args);
     result = CommandLine{};
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
+    for (size_t i = 1; i < words.size(); ++i) {
+        const std::string& a = words[i];
         auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
+            if (i + 1 >= words.size()) {
                 error = a + " needs a value";
                 return false;
             }
-            out = args[++i];
+            out = words[++i];
             return true;
         };
         std::string v;

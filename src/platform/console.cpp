@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/console.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <mutex>
@@ -32,6 +34,10 @@ void writeErrorLine(const std::string& line) {
 // still known from SDL_GetError.
 void withErrorsSilenced(const std::function<void()>& noisy) {
     std::lock_guard<std::mutex> lock(errorStream);
+#ifdef _WIN32
+    // SDL's Windows drivers print nothing of their own.
+    noisy();
+#else
     std::fflush(stderr);
     struct Restore {
         int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
@@ -52,4 +58,5 @@ void withErrorsSilenced(const std::function<void()>& noisy) {
         close(null);
     }
     noisy();
+#endif
 }

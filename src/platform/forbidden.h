@@ -107,6 +107,11 @@
 
 // The process and its environment.
 #define system(...) SIRVETU_FORBIDDEN(system, SIRVETU_PROCESS)
+// MinGW's stdio.h makes popen a name for _popen; both are stopped.
+#ifdef popen
+#undef popen
+#define _popen SIRVETU_FORBIDDEN(_popen, SIRVETU_PROCESS)
+#endif
 #define popen SIRVETU_FORBIDDEN(popen, SIRVETU_PROCESS)
 #define fork SIRVETU_FORBIDDEN(fork, SIRVETU_PROCESS)
 #define vfork SIRVETU_FORBIDDEN(vfork, SIRVETU_PROCESS)

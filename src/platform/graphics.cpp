@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <sstream>
 #include <vector>
 
@@ -95,7 +96,7 @@ bool angleInArc(double angle, int start, int end) {
 }
 
 double pointAngle(int dx, int dy) {
-    double a = std::atan2(static_cast<double>(-dy), static_cast<double>(dx)) * 180.0 / M_PI;
+    double a = std::atan2(static_cast<double>(-dy), static_cast<double>(dx)) * 180.0 / std::numbers::pi;
     return a < 0 ? a + 360 : a;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
+#include "platform/host.h"
 #include "platform/layer_internal.h"
 #include "platform/platform.h"
 #include "platform/replay_file.h"
@@ -70,7 +71,7 @@ std::string hex(uint32_t value) {
 
 bool fileCrc(const std::optional<std::string>& path, uint32_t& crc) {
     if (!path) return false;
-    std::ifstream in(*path, std::ios::binary);
+    std::ifstream in(hostPath(*path), std::ios::binary);
     if (!in) return false;
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     crc = crc32(bytes.data(), bytes.size());
@@ -255,11 +256,12 @@ void writeMark(const std::string& name) {
     const std::string base = dir.empty() ? name : dir + "/" + name;
     if (!writeScreenshot(base + ".png")) cannotWrite(base + ".png");
     StateReporter report = stateReporter();
-    std::ofstream out(base + ".json", std::ios::trunc);
+    // Binary, so that a dump is the same file on every host.
+    std::ofstream out(hostPath(base + ".json"), std::ios::binary | std::ios::trunc);
     out << (report ? report() : std::string("{}")) << "\n";
     out.close();
     if (!out) cannotWrite(base + ".json");
-    std::ofstream hash(base + ".hash", std::ios::trunc);
+    std::ofstream hash(hostPath(base + ".hash"), std::ios::binary | std::ios::trunc);
     hash << screenHash();
     hash.close();
     if (!hash) cannotWrite(base + ".hash");
@@ -437,7 +439,7 @@ int endSession(int code) {
 // --- starting ------------------------------------------------------------
 
 bool openRecording(const std::string& path, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = openHostFile(path, "wb");
     if (!file) {
         error = "cannot write the recording " + path + ": " + std::strerror(errno);
         return false;
@@ -453,11 +455,11 @@ bool loadReplay(const std::string& path, const std::vector<std::string>& dataFil
                 bool& continued, std::string& error) {
     session.player = Player{};
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    if (!std::filesystem::is_regular_file(hostPath(path), ec)) {
         error = "--replay " + path + " is not a file";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(hostPath(path), std::ios::binary);
     std::string text;
     char buffer[65536];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
@@ -508,7 +510,7 @@ bool loadReplay(const std::string& path, const std::vector<std::string>& dataFil
 }
 
 bool openScriptOut(const std::string& path, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = openHostFile(path, "wb");
     if (!file) {
         error = "cannot write the script " + path + ": " + std::strerror(errno);
         return false;

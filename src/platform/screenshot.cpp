@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#ifdef SIRVETU_LIBPNG
 #include <png.h>
+#endif
 
 #include <cstdio>
 #include <functional>
@@ -8,8 +10,10 @@
 
 #include "platform/cursor.h"
 #include "platform/graphics.h"
+#include "platform/host.h"
 #include "platform/input.h"
 #include "platform/platform.h"
+#include "platform/png_writer.h"
 #include "platform/testing.h"
 
 namespace {
@@ -43,7 +47,8 @@ bool writeScreenshot(const std::string& path) {
             }
         }
     }
-    FILE* file = std::fopen(path.c_str(), "wb");
+#ifdef SIRVETU_LIBPNG
+    FILE* file = openHostFile(path, "wb");
     if (!file) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -60,4 +65,11 @@ bool writeScreenshot(const std::string& path) {
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return std::fclose(file) == 0;
+#else
+    const std::vector<uint8_t> png = storedPng(screenWidth, screenHeight, rgb);
+    FILE* file = openHostFile(path, "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+    return std::fclose(file) == 0 && written;
+#endif
 }

@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/host.h"
 #include "platform/platform.h"
 
 namespace {
@@ -78,11 +79,7 @@ bool parseLine(const std::string& line, Settings& settings, std::string& error) 
 }  // namespace
 
 std::string settingsPath() {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
-        return std::string(xdg) + "/sirvetu/sirvetu.conf";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::string(home) + "/.config/sirvetu/sirvetu.conf";
-    return {};
+    return defaultSettingsPath();
 }
 
 bool parseSettings(const std::string& text, Settings& settings, std::string& error) {

@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cstdio>
 #include <deque>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/host.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
 #include "platform/testing.h"
@@ -487,10 +487,12 @@ private:
         } else if (e.command == Command::state) {
             const std::string path = shotPath(e.name);
             StateReporter report = stateReporter();
-            std::ofstream out(path, std::ios::trunc);
-            out << (report ? report() : std::string("{}")) << "\n";
-            out.close();
+            const std::string text = (report ? report() : std::string("{}")) + "\n";
+            // Binary, so that a dump is the same file on every host.
+            std::FILE* out = openHostFile(path, "wb");
             if (!out) cannotWrite(e, path);
+            const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+            if (std::fclose(out) != 0 || !written) cannotWrite(e, path);
         } else if (e.command == Command::expectPixel) {
             const int actual = screen_.pixels ? screen_.pixels[e.b * screenWidth + e.a] : 0;
             if (actual != e.c) {

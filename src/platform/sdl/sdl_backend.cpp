@@ -21,6 +21,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/cursor.h"
+#include "platform/host.h"
 #include "platform/idle_wait.h"
 #include "platform/key_codes.h"
 #include "platform/platform.h"
@@ -848,24 +849,24 @@ void SdlBackend::toggleFullScreen() {
 void SdlBackend::screenshot() {
     if (!latest.graphics) return;
     std::error_code ec;
-    std::filesystem::create_directories(saveDir, ec);
+    std::filesystem::create_directories(hostPath(saveDir), ec);
     std::time_t t = std::time(nullptr);
     std::tm local{};
-    localtime_r(&t, &local);
+    if (!localTime(t, local)) local = std::tm{};
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    std::filesystem::path base = std::filesystem::path(saveDir) / (std::string("sirvetu-") + stamp);
-    std::filesystem::path path = base.string() + ".png";
-    for (int n = 2; std::filesystem::exists(path, ec) && n < 100; ++n) {
-        path = base.string() + "-" + std::to_string(n) + ".png";
+    const std::string base = hostName(hostPath(saveDir) / (std::string("sirvetu-") + stamp));
+    std::string path = base + ".png";
+    for (int n = 2; std::filesystem::exists(hostPath(path), ec) && n < 100; ++n) {
+        path = base + "-" + std::to_string(n) + ".png";
     }
     errno = 0;
-    if (writeScreenshot(path.string())) {
-        writeTextLine(path.string());
+    if (writeScreenshot(path)) {
+        writeTextLine(path);
         return;
     }
     std::string why = errno != 0 ? std::string(": ") + std::strerror(errno) : std::string();
-    writeErrorLine("sirvetu: screenshot not written to " + path.string() + why);
+    writeErrorLine("sirvetu: screenshot not written to " + path + why);
 }
 
 bool SdlBackend::changed() {

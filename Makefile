@@ -5,6 +5,8 @@ BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 DEB_BUILD  ?= build-deb
+WEB_BUILD  ?= build-web
+WEB_OBJ    ?= build-web-obj
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -18,8 +20,11 @@ TEST_PACKAGES  = libgtest-dev libbenchmark-dev clang-format git xvfb xauth xdoto
 BENCH_PACKAGES = xvfb xauth xdotool openbox
 FUZZ_PACKAGES  = clang libclang-rt-dev
 DEB_PACKAGES   = debhelper dpkg-dev fakeroot lintian
+# The browser build, and its tests in Debian's chromium. npm comes from its
+# own package only where no node installed it already.
+WEB_PACKAGES   = emscripten binaryen nodejs chromium
 
-.PHONY: all deps deps-run build build-game run install deb test test-fast test-sanitize bench fuzz format clean
+.PHONY: all deps deps-run build build-game run install deb web web-test-deps test test-fast test-sanitize bench fuzz format clean
 
 all: build
 
@@ -62,9 +67,25 @@ deb:
 	lintian --fail-on error,warning $(DEB_BUILD)/sirvetu_*.changes
 	@ls $(DEB_BUILD)/sirvetu_*.deb
 
+# The page in $(WEB_BUILD)/, from Debian's emscripten with its prebuilt system
+# libraries; the data files come from the native build's generator. Node
+# finds emscripten's acorn under /usr/share/nodejs whichever node runs it.
+web: build-game
+	@tools/install-deps.sh $(WEB_PACKAGES)
+	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_OBJ) -DCMAKE_BUILD_TYPE=Release \
+	    -DSIRVETU_HOST_DATA=$(abspath $(BUILD))/data >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_OBJ) -j $(JOBS)
+	@tools/web-page.sh $(WEB_OBJ) $(WEB_BUILD)
+
+# puppeteer-core as the lockfile pins it, driving the system's chromium.
+web-test-deps:
+	@tools/install-deps.sh $(WEB_PACKAGES)
+	@command -v npm >/dev/null 2>&1 || tools/install-deps.sh npm
+	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund
+
 test: test-fast test-sanitize
 
-test-fast: build
+test-fast: build web web-test-deps
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
@@ -92,4 +113,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD) $(WEB_BUILD) $(WEB_OBJ)

@@ -84,6 +84,7 @@
   const events = [];
   function push(event) {
     events.push(event);
+    sirvetu.quietPolls = 0;
     if (sirvetu.waker) sirvetu.waker();
   }
 
@@ -120,8 +121,10 @@
   function mouse(e) {
     const rect = canvas.getBoundingClientRect();
     if (rect.width <= 0 || rect.height <= 0) return;
-    const x = Math.min(639, Math.max(0, Math.floor(((e.clientX - rect.left) * 640) / rect.width)));
-    const y = Math.min(479, Math.max(0, Math.floor(((e.clientY - rect.top) * 480) / rect.height)));
+    // The browser puts the canvas on whole pixels; a centred one may be laid
+    // out half a pixel off them.
+    const x = Math.min(639, Math.max(0, Math.floor(((e.clientX - Math.round(rect.left)) * 640) / rect.width)));
+    const y = Math.min(479, Math.max(0, Math.floor(((e.clientY - Math.round(rect.top)) * 480) / rect.height)));
     lastX = x;
     lastY = y;
     push((3 << 28) | ((buttons & 3) << 20) | (y << 10) | x);
@@ -161,6 +164,7 @@
     events: events,
     waker: null,
     frames: 0,
+    quietPolls: 0,
     firstFrameAt: 0,
     ended: null,
     yieldNow: function (done) {

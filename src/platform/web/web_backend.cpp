@@ -5,6 +5,7 @@
 // Module.sirvetu, and every wait hands the thread back to the browser with
 // Asyncify, so the page stays live while the game busy-waits.
 #include <emscripten.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -62,6 +63,9 @@ EM_JS(void, sirvetu_web_sync, (), {
 EM_JS(void, sirvetu_web_download, (const char* path), { Module.sirvetu.download(UTF8ToString(path)); });
 
 EM_JS(void, sirvetu_web_finished, (int code), { Module.sirvetu.finished(code); });
+
+// The game looked for input and found none: the page's tests go on from here.
+EM_JS(void, sirvetu_web_quiet_poll, (), { Module.sirvetu.quietPolls++; });
 // clang-format on
 
 namespace {
@@ -85,6 +89,11 @@ std::string utf8(unsigned codePoint) {
     }
     return out;
 }
+
+// Emscripten's file system starts with a umask of 0777, under which the save
+// code's new files would be made with no permissions and never read back;
+// set before main, as the first save file is made before any backend starts.
+const mode_t startingUmask = ::umask(022);
 
 class WebBackend;
 WebBackend* running = nullptr;
@@ -120,13 +129,16 @@ public:
 
     void poll(PollKind kind, bool keyBufferEmpty) override {
         if (kind == PollKind::clock) clockQuietUntil_ = 0;
+        // The game reads the mouse state as soon as this returns.
+        if (kind == PollKind::mouse) buttonsUnseen_ = false;
         bool inputNow = pump();
         presentIfDue();
+        if (kind != PollKind::clock && keyBufferEmpty && !inputNow && !held_) sirvetu_web_quiet_poll();
         const unsigned kindBit = 1u << static_cast<unsigned>(kind);
         IdleWait wait;
         wait.now = now();
         wait.kind = kind;
-        wait.inputWaiting = inputNow || (kind == PollKind::keyboard && !keyBufferEmpty);
+        wait.inputWaiting = inputNow || held_ || (kind == PollKind::keyboard && !keyBufferEmpty);
         wait.clockRead = clockRead_;
         wait.clockReadAt = clockReadAt_;
         wait.clockSeenTick = clockSeenTick_;
@@ -197,9 +209,18 @@ private:
         return now() < until;
     }
 
+    // A press and its release that come together reach the game as two
+    // mouse readings: a button change waits until the game has seen the last.
     bool pump() {
         bool any = false;
-        for (int event = sirvetu_web_take_event(); event >= 0; event = sirvetu_web_take_event()) {
+        for (;;) {
+            int event = held_ ? held_ : sirvetu_web_take_event();
+            held_ = 0;
+            if (event < 0) break;
+            if (event >> 28 == eventMouse && ((event >> 20) & 3) != buttons_ && buttonsUnseen_) {
+                held_ = event;
+                break;
+            }
             any = true;
             const int kind = event >> 28;
             const int value = event & 0x0FFFFFFF;
@@ -215,7 +236,9 @@ private:
             } else if (kind == eventMouse) {
                 pointerX_ = static_cast<uint16_t>(std::min(value & 0x3FF, screenWidth - 1));
                 pointerY_ = static_cast<uint16_t>(std::min((value >> 10) & 0x1FF, screenHeight - 1));
-                buttons_ = static_cast<uint16_t>((value >> 20) & 3);
+                const auto pressed = static_cast<uint16_t>((value >> 20) & 3);
+                if (pressed != buttons_) buttonsUnseen_ = true;
+                buttons_ = pressed;
                 input_.mouse(pointerX_, pointerY_, buttons_);
             } else if (kind == eventScreenshot) {
                 screenshot();
@@ -299,6 +322,8 @@ private:
     double start_ = 0;
     uint64_t lastYield_ = 0;
     uint16_t pointerX_ = 0, pointerY_ = 0, buttons_ = 0;
+    bool buttonsUnseen_ = false;
+    int held_ = 0;  // an event taken from the page and not yet handed on; 0 none
     bool clockRead_ = false;
     uint64_t clockReadAt_ = 0;
     uint64_t clockSeenTick_ = 0;

@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The browser build in Debian's chromium: the page loads and shows the title,
+// real keys and mouse play a month with the same frames and state as the
+// headless backend, and a save in slot 2 outlives a reload.
+//   node --test web_test.mjs   with SIRVETU_PAGE (the page's folder) and
+//   SIRVETU_GAME (the native program, for the headless reference runs)
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { serve, launch, framesAfter } from './harness.mjs';
+import { parseScript, playScript } from './play.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const pageDir = process.env.SIRVETU_PAGE;
+const game = process.env.SIRVETU_GAME;
+const seed = '1205';
+let site;
+let chromium;
+let work;
+
+before(async () => {
+  assert.ok(pageDir && game, 'SIRVETU_PAGE and SIRVETU_GAME must be set');
+  site = await serve(pageDir);
+  chromium = await launch();
+  work = mkdtempSync(join(tmpdir(), 'sirvetu-web-'));
+});
+
+after(async () => {
+  if (chromium) await chromium.close();
+  if (site) site.server.close();
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+async function openPage(query) {
+  const page = await chromium.browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => { if (m.type() === 'error' && !/favicon|404/.test(m.text())) errors.push(m.text()); });
+  await page.goto(site.url + query);
+  await framesAfter(page, 0);
+  return { page, errors };
+}
+
+// The headless backend's run of the same script: its shots and dumps.
+function headless(script, name) {
+  const shots = join(work, name);
+  execFileSync('mkdir', ['-p', shots]);
+  execFileSync(game, ['--headless', '--script', script, '--shots', shots, '--seed', seed,
+    '--save-dir', join(shots, 'saves')], { stdio: ['ignore', 'ignore', 'inherit'] });
+  return shots;
+}
+
+function pngRgb(path) {
+  return execFileSync('convert', [path, '-depth', '8', 'rgb:-'], { maxBuffer: 4 << 20 });
+}
+
+async function canvasRgb(page) {
+  const rgba = await page.evaluate(() => {
+    const c = document.getElementById('screen').getContext('2d');
+    return Array.from(c.getImageData(0, 0, 640, 480).data);
+  });
+  const rgb = Buffer.alloc(640 * 480 * 3);
+  for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
+    rgb[j] = rgba[i];
+    rgb[j + 1] = rgba[i + 1];
+    rgb[j + 2] = rgba[i + 2];
+  }
+  return rgb;
+}
+
+function differences(a, b) {
+  let count = 0;
+  let first = null;
+  for (let i = 0; i < a.length; i += 3) {
+    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) {
+      if (!first) first = [(i / 3) % 640, Math.floor(i / 3 / 640)];
+      count++;
+    }
+  }
+  return { count, first };
+}
+
+test('the page loads and shows the title, crisp and letterboxed', async () => {
+  const { page, errors } = await openPage(`?seed=${seed}`);
+  const layout = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const r = c.getBoundingClientRect();
+    return { width: r.width, height: r.height, rendering: getComputedStyle(c).imageRendering,
+      status: getComputedStyle(document.getElementById('status')).display,
+      source: document.querySelector('a[href="sirvetu-source.tar.gz"]') !== null };
+  });
+  // 800x640 holds the screen once; the canvas keeps 4:3 and whole pixels.
+  assert.deepEqual([layout.width, layout.height], [640, 480]);
+  assert.equal(layout.rendering, 'pixelated');
+  assert.equal(layout.status, 'none', 'the loading note is gone');
+  assert.ok(layout.source, 'the source is linked below the canvas');
+  await page.setViewport({ width: 1400, height: 1100 });
+  const bigger = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().width);
+  assert.equal(bigger, 1280, 'twice the size where twice fits');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('keys and the mouse play a month as the headless backend does', async () => {
+  const script = join(here, 'scripts', 'month.txt');
+  const reference = headless(script, 'month');
+  const { page, errors } = await openPage(`?seed=${seed}`);
+  const seen = [];
+  await playScript(page, parseScript(script), {
+    onShot: async (name) => {
+      const diff = differences(await canvasRgb(page), pngRgb(join(reference, name)));
+      assert.equal(diff.count, 0, `${name}: ${diff.count} pixels differ, the first at ${diff.first}`);
+      seen.push(name);
+    },
+    onState: async (name, json) => {
+      assert.deepEqual(JSON.parse(json), JSON.parse(readFileSync(join(reference, name), 'utf8')), name);
+      seen.push(name);
+    },
+  });
+  assert.deepEqual(seen, ['title.png', 'main.png', 'transfer.png', 'buying.png', 'february.png',
+    'february.json', 'march.png', 'march.json']);
+  const march = JSON.parse(await page.evaluate(() => window.sirvetuPage.state()));
+  assert.equal(march.month, 3);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a game saved in slot 2 is there after a reload', async () => {
+  const { page, errors } = await openPage(`?seed=${seed}`);
+  let saved = null;
+  await playScript(page, parseScript(join(here, 'scripts', 'save-slot-2.txt')), {
+    onState: async (name, json) => { saved = JSON.parse(json); },
+  });
+  assert.equal(saved.month, 2);
+  await page.reload();
+  await framesAfter(page, 0);
+  let fresh = null;
+  let loaded = null;
+  await playScript(page, parseScript(join(here, 'scripts', 'load-slot-2.txt')), {
+    onState: async (name, json) => {
+      if (name === 'fresh.json') fresh = JSON.parse(json);
+      else loaded = JSON.parse(json);
+    },
+  });
+  assert.equal(fresh.month, 1, 'the reloaded page starts a new game');
+  for (const field of ['month', 'year', 'money', 'armySoldiers', 'counties'])
+    assert.deepEqual(loaded[field], saved[field], field);
+  assert.deepEqual(errors, []);
+  await page.close();
+});

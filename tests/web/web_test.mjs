@@ -101,6 +101,15 @@ test('the page loads and shows the title, crisp and letterboxed', async () => {
   await page.setViewport({ width: 1400, height: 1100 });
   const bigger = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().width);
   assert.equal(bigger, 1280, 'twice the size where twice fits');
+  // Past the intro's timed wait the game waits on keys alone: a busy loop
+  // that never sleeps polls a million times a second, a sleeping one tens.
+  await playScript(page, parseScript(join(here, 'scripts', 'to-main-screen.txt')));
+  const polls = await page.evaluate(async () => {
+    const start = window.sirvetuPage.quietPolls;
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    return window.sirvetuPage.quietPolls - start;
+  });
+  assert.ok(polls < 5000, `${polls} polls in a second of waiting`);
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -244,6 +244,12 @@ private:
                 screenshot();
             }
         }
+        // The game's word on the clock covered a wait without input, and it
+        // now has something to take in.
+        if (any) {
+            clockQuietUntil_ = 0;
+            pollsSinceInput_ = 0;
+        }
         return any;
     }
 

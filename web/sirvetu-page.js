@@ -204,6 +204,7 @@
       progress.style.display = 'none';
     },
     // For tests and bug reports: the campaign as JSON, the frame's hash.
+    audioState: function () { return audio ? audio.state : 'none'; },
     state: function () { return Module.UTF8ToString(Module._sirvetu_state_json()); },
     frameHash: function () { return Module.UTF8ToString(Module._sirvetu_frame_hash()); },
   };

@@ -7,7 +7,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -35,8 +35,12 @@ after(async () => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
+// Each test in a browser context of its own: its own IndexedDB, so no
+// test finds another's saves.
 async function openPage(query) {
-  const page = await chromium.browser.newPage();
+  const context = await chromium.browser.createBrowserContext();
+  const page = await context.newPage();
+  page.on('close', () => context.close().catch(() => {}));
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   page.on('console', (m) => { if (m.type() === 'error' && !/favicon|404/.test(m.text())) errors.push(m.text()); });
@@ -99,6 +103,8 @@ test('the page loads and shows the title, crisp and letterboxed', async () => {
   assert.equal(layout.status, 'none', 'the loading note is gone');
   assert.ok(layout.source, 'the source is linked below the canvas');
   await page.setViewport({ width: 1400, height: 1100 });
+  await page.waitForFunction(() => document.getElementById('screen').getBoundingClientRect().width !== 640,
+    { timeout: 5000 }).catch(() => {});
   const bigger = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().width);
   assert.equal(bigger, 1280, 'twice the size where twice fits');
   // Past the intro's timed wait the game waits on keys alone: a busy loop
@@ -118,6 +124,13 @@ test('keys and the mouse play a month as the headless backend does', async () =>
   const script = join(here, 'scripts', 'month.txt');
   const reference = headless(script, 'month');
   const { page, errors } = await openPage(`?seed=${seed}`);
+  assert.equal(await page.evaluate(() => window.sirvetuPage.audioState()), 'none', 'silent before a key');
+  await page.evaluate(() => {
+    const s = window.sirvetuPage;
+    const play = s.tone;
+    s.tones = [];
+    s.tone = (hertz) => { s.tones.push(hertz); play(hertz); };
+  });
   const seen = [];
   await playScript(page, parseScript(script), {
     onShot: async (name) => {
@@ -134,6 +147,10 @@ test('keys and the mouse play a month as the headless backend does', async () =>
     'february.json', 'march.png', 'march.json']);
   const march = JSON.parse(await page.evaluate(() => window.sirvetuPage.state()));
   assert.equal(march.month, 3);
+  // Every menu step beeps: the speaker's tones reach the page's oscillator.
+  const tones = await page.evaluate(() => window.sirvetuPage.tones);
+  assert.ok(tones.includes(100) && tones.includes(0), `tones ${tones.slice(0, 8)}`);
+  assert.notEqual(await page.evaluate(() => window.sirvetuPage.audioState()), 'none');
   assert.deepEqual(errors, []);
   await page.close();
 });
@@ -158,6 +175,29 @@ test('a game saved in slot 2 is there after a reload', async () => {
   assert.equal(fresh.month, 1, 'the reloaded page starts a new game');
   for (const field of ['month', 'year', 'money', 'armySoldiers', 'counties'])
     assert.deepEqual(loaded[field], saved[field], field);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('F12 hands the screen over as a PNG download, the picture on the canvas', async () => {
+  const { page, errors } = await openPage(`?seed=${seed}`);
+  const downloads = mkdtempSync(join(work, 'downloads-'));
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads,
+    browserContextId: page.browserContext().id });
+  await playScript(page, parseScript(join(here, 'scripts', 'to-main-screen.txt')));
+  const shown = await canvasRgb(page);
+  await page.keyboard.press('F12');
+  let files = [];
+  for (let i = 0; i < 200 && !files.some((f) => f.endsWith('.png')); i++) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    files = readdirSync(downloads);
+  }
+  assert.deepEqual(files, ['sirvetu-1.png']);
+  const diff = differences(pngRgb(join(downloads, files[0])), shown);
+  assert.equal(diff.count, 0, `${diff.count} pixels differ from the canvas, the first at ${diff.first}`);
+  // The same file stays in the browser's save folder.
+  assert.ok(await page.evaluate(() => window.Module.FS.analyzePath('/saves/sirvetu-1.png').exists));
   assert.deepEqual(errors, []);
   await page.close();
 });

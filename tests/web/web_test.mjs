@@ -155,7 +155,7 @@ test('keys and the mouse play a month as the headless backend does', async () =>
   await page.close();
 });
 
-test('a game saved in slot 2 is there after a reload', async () => {
+test('a game saved in slot 2 is there after a reload, and Continue resumes the autosave', async () => {
   const { page, errors } = await openPage(`?seed=${seed}`);
   let saved = null;
   await playScript(page, parseScript(join(here, 'scripts', 'save-slot-2.txt')), {
@@ -175,6 +175,14 @@ test('a game saved in slot 2 is there after a reload', async () => {
   assert.equal(fresh.month, 1, 'the reloaded page starts a new game');
   for (const field of ['month', 'year', 'money', 'armySoldiers', 'counties'])
     assert.deepEqual(loaded[field], saved[field], field);
+  // The page's Continue resumes the campaign autosaved as February began.
+  await Promise.all([page.waitForNavigation(), page.click('#continue')]);
+  assert.match(page.url(), /[?&]continue=1/);
+  await framesAfter(page, 0);
+  await playScript(page, parseScript(join(here, 'scripts', 'to-main-screen.txt')));
+  const resumed = JSON.parse(await page.evaluate(() => window.sirvetuPage.state()));
+  assert.equal(resumed.month, 2);
+  assert.equal(resumed.money, saved.money);
   assert.deepEqual(errors, []);
   await page.close();
 });

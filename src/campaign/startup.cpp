@@ -12,6 +12,7 @@
 #include "platform/graphics.h"
 #include "platform/platform.h"
 #include "platform/random.h"
+#include "platform/replay.h"
 #include "platform/timer.h"
 #include "ui/draw.h"
 #include "ui/menu.h"
@@ -52,6 +53,24 @@ bool requiredFilePresent(const char* name) {
 uint32_t seedFromClock() {
     TimeOfDay t = getTime();
     return ((t.hour * 60u + t.minute) * 60u + t.second) * 100u + t.hundredths;
+}
+
+// The replay's own seed and start, or the recording's file, before the
+// window opens; a replay that does not fit this program and its data stops here.
+bool startSession(CommandLine& commandLine, const std::vector<std::string>& dataFiles, std::string& error) {
+    if (!commandLine.recordPath.empty()) return openRecording(commandLine.recordPath, error);
+    if (commandLine.replayPath.empty()) return true;
+    uint32_t seed = 0;
+    bool continued = false;
+    if (!loadReplay(commandLine.replayPath, dataFiles, seed, continued, error)) return false;
+    if (commandLine.seed && *commandLine.seed != seed) {
+        error = "--seed " + std::to_string(*commandLine.seed) + " disagrees with the replay's seed " +
+                std::to_string(seed);
+        return false;
+    }
+    commandLine.seed = seed;
+    commandLine.continueCampaign = continued;
+    return commandLine.scriptOutPath.empty() || openScriptOut(commandLine.scriptOutPath, error);
 }
 
 int playProgram(const CommandLine& commandLine) {
@@ -111,12 +130,23 @@ int runProgram(const std::vector<std::string>& args) {
     if (missing) return 0;
     provideSaveFile();
 
+    const std::vector<std::string> dataFiles(std::begin(requiredFiles), std::end(requiredFiles));
+    if (!startSession(commandLine, dataFiles, error)) {
+        writeErrorLine("sirvetu: " + error);
+        return 2;
+    }
     int code = 0;
     if (!startPlatform(commandLine.options, error, code)) {
         writeErrorLine("sirvetu: " + error);
         return code;
     }
     try {
+        // A recording is seeded before it starts, so that its replay, which
+        // takes the seed from the file, reads the clock no less.
+        if (!commandLine.replayPath.empty() || !commandLine.recordPath.empty()) {
+            if (!commandLine.seed) commandLine.seed = seedFromClock();
+            beginSession(dataFiles, *commandLine.seed, commandLine.continueCampaign);
+        }
         code = playProgram(commandLine);
     } catch (const ProgramExit& exit) {
         code = exit.code;

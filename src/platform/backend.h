@@ -60,6 +60,8 @@ public:
     virtual void key(uint8_t code) = 0;
     virtual void extendedKey(uint8_t scanCode) = 0;
     virtual void mouse(uint16_t x, uint16_t y, uint16_t buttons) = 0;
+    // The player marks this moment of a recording, for a replay to show.
+    virtual void mark() {}
 
 protected:
     ~InputSink() = default;

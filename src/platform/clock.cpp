@@ -23,15 +23,24 @@ void startClock(bool fixedMorning) {
     dayStart = static_cast<uint64_t>((local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 100);
 }
 
+uint64_t clockDayStart() {
+    return dayStart;
+}
+
+void setClockDayStart(uint64_t hundredths) {
+    dayStart = hundredths;
+}
+
+// Every reading the game makes of the clock passes here, so that a
+// recording has each and a replay gives each back.
 uint64_t elapsedMilliseconds() {
     Backend* backend = runningBackend();
-    return backend ? backend->now() / 1000 : 0;
+    return backend ? sessionClock(backend->now() / 1000) : 0;
 }
 
 TimeOfDay getTime() {
     pollBackend(PollKind::clock);
-    Backend* backend = runningBackend();
-    uint64_t t = (dayStart + (backend ? backend->now() / 10000 : 0)) % (24ull * 3600 * 100);
+    uint64_t t = (dayStart + elapsedMilliseconds() / 10) % (24ull * 3600 * 100);
     TimeOfDay time;
     time.hundredths = static_cast<uint8_t>(t % 100);
     time.second = static_cast<uint8_t>(t / 100 % 60);
@@ -45,5 +54,9 @@ void clockQuietFor(unsigned hundredths) {
 }
 
 void delay(unsigned milliseconds) {
-    if (Backend* backend = backendShowingScreen()) backend->sleep(milliseconds);
+    if (Backend* backend = backendShowingScreen()) {
+        sessionStepBegins();
+        backend->sleep(milliseconds);
+        sessionStepEnds();
+    }
 }

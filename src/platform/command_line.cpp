@@ -103,6 +103,7 @@ std::string commandLineHelp() {
     return "usage: sirvetu [--window | --fullscreen] [--scale N] [--data DIR] [--save-dir DIR] [--seed N]\n"
            "               [--mute] [--continue] [--headless --script FILE [--shots DIR]] [--help] "
            "[--version]\n"
+           "               [--record FILE | --replay FILE [--script-out FILE]]\n"
            "\n"
            "  --window          play in a window instead of full screen (Alt+Enter toggles)\n"
            "  --fullscreen      play full screen, whatever the settings file says\n"
@@ -118,6 +119,11 @@ std::string commandLineHelp() {
            "  --script FILE     scripted input (key, text, move, press, release, click,\n"
            "                    wait, shot, state, expect-pixel; one command a line)\n"
            "  --shots DIR       where the script's screenshots and state dumps go\n"
+           "  --record FILE     write the session's input and clock as a replay\n"
+           "  --replay FILE     play a recorded session back with its seed; headless,\n"
+           "                    its marks and the end write NAME.json and NAME.png into\n"
+           "                    --shots; in a window, play goes on live at its end\n"
+           "  --script-out F    with --replay: write the same input as a --script\n"
            "\n"
            "Alt+Enter and resizing the window keep the window's mode and scale in\n"
            "$XDG_CONFIG_HOME/sirvetu/sirvetu.conf (fullscreen, scale, mute); the\n"
@@ -176,6 +182,14 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& result,
             if (!value(result.scriptPath)) return false;
         } else if (a == "--shots") {
             if (!value(result.options.shotsDir)) return false;
+            result.options.shotsGiven = true;
+        } else if (a == "--record") {
+            if (!value(result.recordPath)) return false;
+        } else if (a == "--replay") {
+            if (!value(result.replayPath)) return false;
+            result.options.replaying = true;
+        } else if (a == "--script-out") {
+            if (!value(result.scriptOutPath)) return false;
         } else if (a == "--continue") {
             result.continueCampaign = true;
         } else if (a == "--help" || a == "-h") {
@@ -189,6 +203,14 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& result,
     }
     if (!result.scriptPath.empty() && !result.options.headless) {
         error = "--script needs --headless";
+        return false;
+    }
+    if (!result.replayPath.empty() && (!result.scriptPath.empty() || !result.recordPath.empty())) {
+        error = "--replay takes neither --script nor --record";
+        return false;
+    }
+    if (!result.scriptOutPath.empty() && result.replayPath.empty()) {
+        error = "--script-out needs --replay";
         return false;
     }
     if (!result.scriptPath.empty()) {

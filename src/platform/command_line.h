@@ -14,6 +14,9 @@ struct CommandLine {
     std::optional<uint32_t> seed;
     std::string scriptPath;
     bool continueCampaign = false;  // start on the autosaved campaign
+    std::string recordPath;         // write the session as a replay
+    std::string replayPath;         // play a recorded session back
+    std::string scriptOutPath;      // with a replay: the same input as a headless script
     bool help = false;
     bool version = false;
 };

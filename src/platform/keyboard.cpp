@@ -38,6 +38,11 @@ int keyBufferCount() {
     return keyboard.count;
 }
 
+int keyBufferCodes(uint8_t codes[16]) {
+    for (int i = 0; i < keyboard.count; ++i) codes[i] = keyboard.buffer[(keyboard.head + i) % keyBufferSize];
+    return keyboard.count;
+}
+
 bool keyPressed() {
     pollBackend(PollKind::keyboard);
     return keyboard.count > 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/backend.h"
+#include "platform/replay_file.h"
 
 // The running backend, or null before the platform starts.
 Backend* runningBackend();
@@ -17,3 +18,21 @@ void resetMouse();
 void startClock(bool fixedMorning);
 // Stops a tone that sounds, without putting it into the trace.
 void silenceSpeaker();
+
+// The key buffer's codes, oldest first; gives how many.
+int keyBufferCodes(uint8_t codes[16]);
+uint16_t mouseButtons();
+uint64_t clockDayStart();
+void setClockDayStart(uint64_t hundredths);
+
+// The session being recorded or replayed (replay.cpp). Each poll and delay
+// is a step: it begins before the backend has it and ends after.
+void sessionStepBegins();
+void sessionStepEnds();
+// The clock the game reads, from the backend's milliseconds.
+uint64_t sessionClock(uint64_t backendMs);
+// Input from the backend: recorded, or dropped while a replay plays.
+bool sessionTakesInput(ReplayInput input, uint16_t a, uint16_t b, uint16_t c);
+void sessionMark();
+// The recording is closed, the replay judged; gives the program's exit code.
+int endSession(int code);

@@ -36,6 +36,10 @@ uint16_t mouseY() {
     return mouse.y;
 }
 
+uint16_t mouseButtons() {
+    return mouse.buttons;
+}
+
 bool mouseDriverReset() {
     mouse.cursorFlag = -1;
     return runningBackend() != nullptr;

@@ -14,9 +14,16 @@ namespace {
 
 class LayerInput final : public InputSink {
 public:
-    void key(uint8_t code) override { pushKeyCode(code); }
-    void extendedKey(uint8_t scan) override { pushExtendedKey(scan); }
-    void mouse(uint16_t x, uint16_t y, uint16_t buttons) override { setMouseState(x, y, buttons); }
+    void key(uint8_t code) override {
+        if (sessionTakesInput(ReplayInput::key, code, 0, 0)) pushKeyCode(code);
+    }
+    void extendedKey(uint8_t scan) override {
+        if (sessionTakesInput(ReplayInput::extendedKey, scan, 0, 0)) pushExtendedKey(scan);
+    }
+    void mouse(uint16_t x, uint16_t y, uint16_t buttons) override {
+        if (sessionTakesInput(ReplayInput::mouse, x, y, buttons)) setMouseState(x, y, buttons);
+    }
+    void mark() override { sessionMark(); }
 };
 
 struct PlatformState {
@@ -64,12 +71,14 @@ bool startPlatform(const PlatformOptions& options, std::string& error) {
 }
 
 int stopPlatform(int programCode) {
-    const int code = platform.backend ? platform.backend->finish(programCode) : programCode;
+    int code = platform.backend ? platform.backend->finish(programCode) : programCode;
+    code = endSession(code);
     stopPlatform();
     return code;
 }
 
 void stopPlatform() {
+    endSession(0);
     closeBackend();
     keepTrace(false);
 }
@@ -94,7 +103,11 @@ Backend* backendShowingScreen() {
 }
 
 void pollBackend(PollKind kind) {
-    if (Backend* backend = backendShowingScreen()) backend->poll(kind, keyBufferCount() == 0);
+    if (Backend* backend = backendShowingScreen()) {
+        sessionStepBegins();
+        backend->poll(kind, keyBufferCount() == 0);
+        sessionStepEnds();
+    }
 }
 
 void setStateReporter(StateReporter reporter) {

@@ -762,7 +762,11 @@ void SdlBackend::keyDown(const SDL_KeyboardEvent& key) {
         return;
     }
     if (code == SDLK_F12) {
-        if (!key.repeat) screenshot();
+        // With Shift, a mark in the recording instead of a screenshot.
+        if (!key.repeat && (mod & KMOD_SHIFT))
+            input.mark();
+        else if (!key.repeat)
+            screenshot();
         return;
     }
     switch (code) {

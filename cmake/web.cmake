@@ -40,7 +40,7 @@ set(web_link_options
   -sEXIT_RUNTIME=0
   -sFORCE_FILESYSTEM=1
   "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','UTF8ToString','addRunDependency','removeRunDependency']"
-  "-sEXPORTED_FUNCTIONS=['_main','_sirvetu_state_json','_sirvetu_frame_hash']"
+  "-sEXPORTED_FUNCTIONS=['_main','_sirvetu_state_json','_sirvetu_frame_hash','_sirvetu_replay_playing']"
   -lidbfs.js
   --preload-file ${SIRVETU_HOST_DATA}@/data)
 target_link_options(sirvetu PRIVATE ${web_link_options})

@@ -18,6 +18,15 @@
   // Only digits go on: the program judges the number itself.
   if (seed !== null && /^[0-9]{1,10}$/.test(seed)) args.push('--seed', seed);
   if (params.get('continue') === '1') args.push('--continue');
+  // A recorded session from this page's own site, for tests and bug
+  // reports: a path of plain names, never another host.
+  const replay = params.get('replay');
+  let replayUrl = null;
+  if (replay !== null) {
+    const url = new URL(replay, location.href);
+    if (/^[A-Za-z0-9_.-]+(\/[A-Za-z0-9_.-]+)*$/.test(replay) && !replay.split('/').includes('..') &&
+        url.origin === location.origin) replayUrl = url;
+  }
 
   function showStatus(text, fraction) {
     status.style.display = text ? '' : 'none';
@@ -206,6 +215,7 @@
     // For tests and bug reports: the campaign as JSON, the frame's hash.
     audioState: function () { return audio ? audio.state : 'none'; },
     state: function () { return Module.UTF8ToString(Module._sirvetu_state_json()); },
+    replayPlaying: function () { return Module._sirvetu_replay_playing() !== 0; },
     frameHash: function () { return Module.UTF8ToString(Module._sirvetu_frame_hash()); },
   };
   window.sirvetuPage = sirvetu;
@@ -216,6 +226,25 @@
     sirvetu: sirvetu,
     preRun: [function () {
       const FS = Module.FS;
+      if (replay !== null) {
+        // The game waits for its file; one that cannot be had never starts.
+        Module.addRunDependency('sirvetu-replay');
+        if (!replayUrl) {
+          showStatus('The replay must be a file of this site: ' + replay);
+        } else {
+          fetch(replayUrl).then(function (response) {
+            if (!response.ok) throw new Error('HTTP ' + response.status);
+            return response.arrayBuffer();
+          }).then(function (bytes) {
+            FS.mkdir('/replay');
+            FS.writeFile('/replay/session.rec', new Uint8Array(bytes));
+            args.push('--replay', '/replay/session.rec');
+            Module.removeRunDependency('sirvetu-replay');
+          }).catch(function (error) {
+            showStatus('The replay ' + replay + ' could not be fetched: ' + error.message);
+          });
+        }
+      }
       FS.mkdir('/saves');
       if (!window.indexedDB) return;
       FS.mount(Module.IDBFS, {}, '/saves');

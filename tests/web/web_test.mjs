@@ -24,7 +24,7 @@ let work;
 
 before(async () => {
   assert.ok(pageDir && game, 'SIRVETU_PAGE and SIRVETU_GAME must be set');
-  site = await serve(pageDir);
+  site = await serve(pageDir, { 'first-year.rec': join(here, 'first-year.rec') });
   chromium = await launch();
   work = mkdtempSync(join(tmpdir(), 'sirvetu-web-'));
 });
@@ -208,4 +208,37 @@ test('F12 hands the screen over as a PNG download, the picture on the canvas', a
   assert.ok(await page.evaluate(() => window.Module.FS.analyzePath('/saves/sirvetu-1.png').exists));
   assert.deepEqual(errors, []);
   await page.close();
+});
+
+// first-year.rec is tests/e2e/scripts/first_year.txt recorded headless with
+// --seed 1205 --record; make it again when the data files change.
+test('a recorded first year replays in the page to the headless replay\'s end', async () => {
+  const reference = join(work, 'replay');
+  execFileSync('mkdir', ['-p', join(reference, 'saves')]);
+  execFileSync(game, ['--headless', '--replay', join(here, 'first-year.rec'), '--shots', reference,
+    '--save-dir', join(reference, 'saves')], { stdio: ['ignore', 'ignore', 'inherit'] });
+  const { page, errors } = await openPage('?replay=first-year.rec');
+  await page.waitForFunction(() => !window.sirvetuPage.replayPlaying() && window.sirvetuPage.quietPolls >= 2,
+    { timeout: 300000, polling: 50 });
+  const state = JSON.parse(await page.evaluate(() => window.sirvetuPage.state()));
+  assert.deepEqual(state, JSON.parse(readFileSync(join(reference, 'final.json'), 'utf8')));
+  assert.equal(state.year, 1206);
+  const hash = await page.evaluate(() => window.sirvetuPage.frameHash());
+  assert.equal(`fnv1a64 ${hash}\n`, readFileSync(join(reference, 'final.hash'), 'utf8'));
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a replay from another site is refused and the game does not start', async () => {
+  const context = await chromium.browser.createBrowserContext();
+  const page = await context.newPage();
+  const asked = [];
+  page.on('request', (r) => asked.push(r.url()));
+  // Another origin on this machine: another port of the loopback.
+  await page.goto(site.url + '?replay=' + encodeURIComponent('http://localhost:1/x.rec'));
+  await page.waitForFunction(() => /must be a file of this site/.test(document.getElementById('status').textContent),
+    { timeout: 20000 });
+  assert.equal(await page.evaluate(() => window.sirvetuPage.frames), 0);
+  assert.ok(!asked.some((u) => new URL(u).port === '1'), 'nothing is fetched from elsewhere');
+  await context.close();
 });

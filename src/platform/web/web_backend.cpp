@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/idle_wait.h"
 #include "platform/platform.h"
+#include "platform/replay.h"
 #include "platform/screen.h"
 #include "platform/square_wave.h"
 
@@ -115,6 +116,10 @@ public:
     uint64_t now() override { return static_cast<uint64_t>((emscripten_get_now() - start_) * 1000.0); }
 
     void sleep(unsigned milliseconds) override {
+        if (replayPlaying()) {
+            fastForward();
+            return;
+        }
         const uint64_t end = now() + uint64_t{milliseconds} * 1000;
         for (;;) {
             pump();
@@ -131,6 +136,10 @@ public:
         if (kind == PollKind::clock) clockQuietUntil_ = 0;
         // The game reads the mouse state as soon as this returns.
         if (kind == PollKind::mouse) buttonsUnseen_ = false;
+        if (replayPlaying()) {
+            fastForward();
+            return;
+        }
         bool inputNow = pump();
         presentIfDue();
         if (kind != PollKind::clock && keyBufferEmpty && !inputNow && !held_) sirvetu_web_quiet_poll();
@@ -184,21 +193,28 @@ public:
         return code;
     }
 
-    // FNV-1a over the shown frame's indices, then its 16 colours.
+    // FNV-1a, 64 bits, of the frame's colours pixel by pixel without the
+    // cursor, as a replay's marks hash the screen.
     uint64_t frameHash() const {
-        uint64_t h = 14695981039346656037ull;
-        auto mix = [&h](uint8_t byte) {
-            h ^= byte;
-            h *= 1099511628211ull;
-        };
-        if (latest_.pixels)
-            for (int i = 0; i < screenWidth * screenHeight; ++i) mix(latest_.pixels[i]);
-        for (const auto& colour : latest_.colours)
-            for (uint8_t c : colour) mix(c);
+        uint64_t h = 0xcbf29ce484222325ull;
+        if (!latest_.pixels) return h;
+        for (int i = 0; i < screenWidth * screenHeight; ++i)
+            for (uint8_t byte : latest_.colours[latest_.pixels[i] & 15]) h = (h ^ byte) * 0x100000001b3ull;
         return h;
     }
 
 private:
+    // A replay runs as fast as the page lets it: the game's clock is the
+    // recording's, and the host's input is not taken meanwhile.
+    void fastForward() {
+        pump();
+        presentIfDue();
+        if (now() - lastYield_ >= yieldEveryMicros) {
+            sirvetu_web_wait(0);
+            lastYield_ = now();
+        }
+    }
+
     // Sleeps on the page's events until `until`; true when one came.
     bool waitUntil(uint64_t until) {
         const uint64_t t = now();
@@ -365,4 +381,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* sirvetu_frame_hash() {
     for (int i = 0; i < 16; ++i) text[i] = "0123456789abcdef"[(h >> (60 - 4 * i)) & 15];
     text[16] = 0;
     return text;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int sirvetu_replay_playing() {
+    return replayPlaying() ? 1 : 0;
 }

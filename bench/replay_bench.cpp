@@ -45,7 +45,7 @@ const std::string& tenYears(uint64_t& recordedMs) {
             // be lost to them.
             for (int month = 0; month < 120; ++month) out << "click 583 232\nwait 3000\n";
         }
-        const std::string replay = (benchDir / "ten_years.rpl").string();
+        std::string replay = (benchDir / "ten_years.rpl").string();
         std::vector<std::string> args = headless((benchDir / "record").string());
         args.insert(args.end(), {"--script", script, "--seed", "1205", "--record", replay});
         if (runProgram(args) != 0) return std::string();

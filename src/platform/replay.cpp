@@ -128,6 +128,9 @@ void recordEvent(ReplayInput input, uint16_t a, uint16_t b, uint16_t c) {
             break;
     }
     recordLine(line);
+    // Input comes at a person's pace: a recording cut short by a crash
+    // keeps all but the clock since the last of it.
+    if (session.recorder.file && std::fflush(session.recorder.file) != 0) session.recorder.failed = true;
 }
 
 uint64_t recordClock(uint64_t ms) {
@@ -301,6 +304,7 @@ void replayRanOut() {
     const uint64_t now = backend ? backend->now() / 1000 : 0;
     p.liveOffset = static_cast<int64_t>(p.clock) - static_cast<int64_t>(now);
     session.mode = Mode::live;
+    writeErrorLine("sirvetu: " + p.path + ": the replay has ended; play goes on");
 }
 
 void replayStep() {

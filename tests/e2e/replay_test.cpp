@@ -34,7 +34,7 @@ void writeText(const std::string& path, const std::string& text) {
 
 // A folder with an empty save folder and a shots folder in it.
 std::string runDir(const std::string& name) {
-    const std::string dir = scratchDir(name);
+    std::string dir = scratchDir(name);
     fs::create_directories(dir + "/save");
     fs::create_directories(dir + "/shots");
     return dir;
@@ -51,7 +51,7 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 
 // The first year's script, with the state and the picture at its end.
 std::string firstYearScript(const std::string& dir) {
-    const std::string path = dir + "/first_year.txt";
+    std::string path = dir + "/first_year.txt";
     writeText(path, readTextFile(scripts + "first_year.txt") + "state end.json\nshot end.png\n");
     return path;
 }
@@ -75,7 +75,7 @@ TEST(Replay, ARecordedYearEndsInTheSameCampaignAndPicture) {
         run(headless(plain) + std::vector<std::string>{"--script", firstYearScript(plain), "--seed", "1205"})
             .code,
         0);
-    const std::string recording = firstYearReplay();
+    const std::string& recording = firstYearReplay();
     const std::string recorded = fs::path(recording).parent_path().string() + "/shots/";
 
     const std::string dir = runDir("year-replayed");
@@ -190,6 +190,24 @@ TEST(Replay, AFieldBattleSteeredByThePlayerFallsTheSame) {
     EXPECT_NE(cut.errors.find("reads the clock more often"), std::string::npos) << cut.errors;
 }
 
+// Recorded on the SDL build under Xvfb by tests/sdl/sdl_test.sh's `record`
+// case (its KEEP_DIR gives the files anew): March 1208 to March 1209 from
+// an autosave, with the Order's field battle for Ugandi steered by keys, a
+// click and a held button, marked during the battle and at the end. The
+// replay needs no display.
+TEST(Replay, ASessionRecordedInTheWindowReplaysHeadless) {
+    const std::string replays = std::string(SIRVETU_SOURCE_DIR) + "/tests/e2e/replays/march_1208.";
+    const std::string dir = runDir("sdl-recording");
+    fs::copy_file(replays + "autosave.vrk", dir + "/save/autosave.vrk");
+    const ReplayRun replayed = run(headless(dir) + std::vector<std::string>{"--replay", replays + "rpl"});
+    ASSERT_EQ(replayed.code, 0) << replayed.errors;
+    for (const char* file : {"mark-1.json", "mark-1.hash", "final.json", "final.hash"})
+        EXPECT_EQ(readTextFile(dir + "/shots/" + file), readTextFile(replays + file)) << file;
+    const std::string battle = readTextFile(dir + "/shots/mark-1.json");
+    EXPECT_EQ(jsonNumber(battle, "battleResult"), 2);  // marked while the battle ran
+    EXPECT_EQ(jsonNumber(readTextFile(dir + "/shots/final.json"), "year"), 1209);
+}
+
 // --- replays that do not fit ---------------------------------------------
 
 struct Mismatch {
@@ -226,7 +244,7 @@ void replaceFirst(std::string& text, const std::string& from, const std::string&
 
 // The data folder copied, with one byte of one file changed.
 std::string changedData(const std::string& dir, const std::string& name) {
-    const std::string data = dir + "/data";
+    std::string data = dir + "/data";
     fs::copy(SIRVETU_DATA_DIR, data);
     std::fstream file(data + "/" + name, std::ios::in | std::ios::out | std::ios::binary);
     file.seekg(-1, std::ios::end);

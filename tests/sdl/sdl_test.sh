@@ -13,6 +13,7 @@
 #   sdl_test.sh PROGRAM screenshot written|refused
 #   sdl_test.sh PROGRAM icon ICON.png
 #   sdl_test.sh PROGRAM settings toggle|resize|damaged
+#   sdl_test.sh PROGRAM record SCRIPT SEED [KEEP_DIR]
 #
 # Exits 77 (skipped) when a tool it needs is missing: Xvfb, xdotool, xprop,
 # xwininfo and ImageMagick, and openbox for the cases under a window manager.
@@ -486,6 +487,137 @@ case $kind in
                 expect_file "$work/err" "sirvetu: settings $settings: line 3: unknown key \"zoom\"; not used"
                 ;;
         esac
+        ;;
+    record)
+        # A year played with keys and clicks and recorded on the SDL build,
+        # from the autosave that SCRIPT (seed SEED) leaves headless, replays
+        # headless to the same campaign and the same screen at each mark
+        # (Shift+F12) and at its end. KEEP_DIR, when given, gets the
+        # recording, its marks and the saved games it started with: how
+        # tests/e2e/replays/ is recorded anew.
+        start_x 640x480
+        "$game" --headless --script "$1" --seed "$2" --save-dir "$work/start" --shots "$work" > /dev/null ||
+            fail "the headless start did not run"
+        cp -r "$work/start" "$work/save"
+        mkdir "$work/sdl" "$work/replayed"
+        start_game --mute --continue --record "$work/session.rpl" --shots "$work/sdl"
+        window_id > /dev/null
+        # Full screen at scale 1: screen pixels are the game's.
+        screen() { import -window root "$work/root.png"; }
+        at() { convert "$work/root.png" -format "%[hex:p{$1,$2}]" info:; }
+        date_shown() { convert "$work/root.png" -crop 110x45+525+318 +repage -format '%#' info:; }
+        battle_shown() { [ "$(at 152 230)" = 00AAAA ]; }
+        press() {
+            for k in "$@"; do
+                xdotool key "$k"
+                sleep 0.2
+            done
+        }
+        click() {
+            xdotool mousemove "$1" "$2"
+            sleep 0.1
+            xdotool mousedown 1
+            sleep 0.15
+            xdotool mouseup 1
+            sleep 0.3
+        }
+        # Space ends the title and the intro; the main screen's grey frame follows.
+        for _ in $(seq 120); do
+            screen
+            [ "$(at 630 470)" = AAAAAA ] && break
+            xdotool key space
+            sleep 0.5
+        done
+        [ "$(at 630 470)" = AAAAAA ] || fail "the main screen never showed"
+        sleep 1
+        # Waits for the next month's menu, giving ground in any battle on
+        # the way: a new date in the panel, and the money counted up.
+        panel() { convert "$work/root.png" -crop 110x80+525+20 +repage -format '%#' info:; }
+        month_ends() {
+            local before=$1 last= now
+            for _ in $(seq 400); do
+                sleep 0.4
+                screen
+                if battle_shown; then
+                    xdotool key Up
+                    last=
+                    continue
+                fi
+                now="$(date_shown) $(panel)"
+                if [ "${now% *}" != "$before" ] &&
+                    [ "$(convert "$work/root.png" -crop 110x45+525+318 +repage -format %k info:)" -gt 1 ] &&
+                    [ "$now" = "$last" ]; then
+                    return
+                fi
+                last=$now
+            done
+            fail "the month did not end"
+        }
+        # March 1208: "Pass" by the keys; the Order's first attack is a field
+        # battle for Ugandi, steered by keys, a click and a held button.
+        screen
+        before=$(date_shown)
+        press Down Down Down Down Return
+        for _ in $(seq 100); do
+            screen
+            battle_shown && break
+            sleep 0.3
+        done
+        battle_shown || fail "no field battle came"
+        sleep 1
+        press Down
+        sleep 1.5
+        press Up
+        sleep 1
+        click 270 275
+        sleep 1.5
+        xdotool key shift+F12
+        sleep 0.5
+        xdotool mousemove 270 255 mousedown 1
+        sleep 1
+        xdotool mouseup 1
+        month_ends "$before"
+        # April: 20 men of Sakala join the army, then "Pass" by a click, and
+        # so on to the next March.
+        screen
+        before=$(date_shown)
+        press Return Right Right Right Right Right Right Right Right Right Right Right Right Right Right \
+            Right Right Right Right Right Right Down Down Down Return
+        click 583 232
+        month_ends "$before"
+        for _ in $(seq 10); do
+            screen
+            before=$(date_shown)
+            click 583 232
+            month_ends "$before"
+        done
+        xdotool key shift+F12
+        wait_for_line "$work/sdl/mark-2.hash"
+        sleep 0.5
+        screen
+        cp "$work/root.png" "$work/last.png"
+        stop_game
+        grep -q '^end [0-9]* stop [0-9]*$' "$work/session.rpl" || fail "the recording has no end: $(tail -n 1 "$work/session.rpl")"
+        if [ -n "${3:-}" ]; then
+            cp "$work/session.rpl" "$work"/sdl/mark-*.json "$work"/sdl/mark-*.hash "$3/"
+            cp -r "$work/start" "$3/"
+        fi
+
+        cp -r "$work/start" "$work/replay-save"
+        "$game" --headless --replay "$work/session.rpl" --shots "$work/replayed" --save-dir "$work/replay-save" \
+            > "$work/replay-out" 2>&1 || fail "the replay failed: $(cat "$work/replay-out")"
+        for mark in mark-1 mark-2; do
+            for ext in json hash; do
+                cmp -s "$work/sdl/$mark.$ext" "$work/replayed/$mark.$ext" ||
+                    fail "$mark.$ext differs: $(head -c 300 "$work/sdl/$mark.$ext") / $(head -c 300 "$work/replayed/$mark.$ext")"
+            done
+        done
+        cmp -s "$work/sdl/mark-2.json" "$work/replayed/final.json" || fail "the replay did not end as the session"
+        [ "$(convert "$work/replayed/mark-1.png" -format '%[hex:p{152,230}]' info:)" = 00AAAA ] ||
+            fail "mark 1 shows no field battle"
+        # The last screen the window showed, cursor and all.
+        differ=$(compare -metric AE "$work/last.png" "$work/replayed/final.png" null: 2>&1 || true)
+        [ "$differ" = 0 ] || fail "the window's last screen and the replay's differ in $differ pixels"
         ;;
     *)
         echo "unknown case $kind"

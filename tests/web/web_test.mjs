@@ -118,6 +118,11 @@ test('the page loads and shows the title, crisp and letterboxed', async () => {
   assert.ok(polls < 5000, `${polls} polls in a second of waiting`);
   assert.deepEqual(errors, []);
   await page.close();
+  // The largest seed, past what a 32-bit long holds, starts a game too.
+  const largest = await openPage('?seed=4294967295');
+  assert.equal(await largest.page.evaluate(() => window.sirvetuPage.ended), null);
+  assert.deepEqual(largest.errors, []);
+  await largest.page.close();
 });
 
 test('keys and the mouse play a month as the headless backend does', async () => {
@@ -225,7 +230,8 @@ test('a recorded first year replays in the page to the headless replay\'s end', 
   assert.equal(state.year, 1206);
   const hash = await page.evaluate(() => window.sirvetuPage.frameHash());
   assert.equal(`fnv1a64 ${hash}\n`, readFileSync(join(reference, 'final.hash'), 'utf8'));
-  assert.deepEqual(errors, []);
+  // The game says on its error stream, the page's console, that play goes on live.
+  assert.deepEqual(errors, ['sirvetu: /replay/session.rec: the replay has ended; play goes on']);
   await page.close();
 });
 

@@ -52,6 +52,7 @@ struct Screen {
     uint8_t colours[16][3] = {};      // RGB of each index as shown now
     bool cursorVisible = false;
     int cursorX = 0, cursorY = 0;              // the hot spot
+    bool cursorReplayed = false;               // a replay moves it, not the host's pointer
     const char* const* cursorShape = nullptr;  // cursorHeight rows of cursorWidth, as in cursor.h
 };
 

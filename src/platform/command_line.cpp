@@ -187,7 +187,6 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& result,
             if (!value(result.recordPath)) return false;
         } else if (a == "--replay") {
             if (!value(result.replayPath)) return false;
-            result.options.replaying = true;
         } else if (a == "--script-out") {
             if (!value(result.scriptOutPath)) return false;
         } else if (a == "--continue") {

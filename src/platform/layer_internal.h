@@ -29,6 +29,9 @@ void setClockDayStart(uint64_t hundredths);
 // is a step: it begins before the backend has it and ends after.
 void sessionStepBegins();
 void sessionStepEnds();
+// A replay paces itself: a poll only pumps the backend's events and shows
+// the screen, and never waits for input that will not come.
+bool sessionReplaying();
 // The clock the game reads, from the backend's milliseconds.
 uint64_t sessionClock(uint64_t backendMs);
 // Input from the backend: recorded, or dropped while a replay plays.

@@ -98,6 +98,7 @@ Backend* backendShowingScreen() {
     screen.cursorX = mouseX();
     screen.cursorY = mouseY();
     screen.cursorShape = cursorShape;
+    screen.cursorReplayed = sessionReplaying();
     platform.backend->show(screen);
     return platform.backend.get();
 }
@@ -105,7 +106,10 @@ Backend* backendShowingScreen() {
 void pollBackend(PollKind kind) {
     if (Backend* backend = backendShowingScreen()) {
         sessionStepBegins();
-        backend->poll(kind, keyBufferCount() == 0);
+        if (sessionReplaying())
+            backend->sleep(0);
+        else
+            backend->poll(kind, keyBufferCount() == 0);
         sessionStepEnds();
     }
 }

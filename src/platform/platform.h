@@ -16,7 +16,6 @@ struct PlatformOptions {
     std::string scriptName;  // headless: for messages
     std::string shotsDir = ".";
     bool shotsGiven = false;  // --shots was on the command line
-    bool replaying = false;   // input comes from a replay, not the script or the host
     bool window = false;      // SDL: a window instead of full screen
     int scale = 0;            // SDL: window scale, 0 = largest that fits
     bool mute = false;

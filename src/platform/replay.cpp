@@ -111,20 +111,22 @@ void closeClockLine() {
 
 void recordEvent(ReplayInput input, uint16_t a, uint16_t b, uint16_t c) {
     closeClockLine();
-    char line[80];
+    char line[100];
     const auto poll = static_cast<unsigned long long>(session.polls);
+    Backend* backend = runningBackend();
+    const auto at = static_cast<unsigned long long>(backend ? backend->now() / 1000 : 0);
     switch (input) {
         case ReplayInput::key:
-            std::snprintf(line, sizeof line, "%llu k %u\n", poll, a);
+            std::snprintf(line, sizeof line, "%llu k %u @%llu\n", poll, a, at);
             break;
         case ReplayInput::extendedKey:
-            std::snprintf(line, sizeof line, "%llu x %u\n", poll, a);
+            std::snprintf(line, sizeof line, "%llu x %u @%llu\n", poll, a, at);
             break;
         case ReplayInput::mouse:
-            std::snprintf(line, sizeof line, "%llu m %u %u %u\n", poll, a, b, c);
+            std::snprintf(line, sizeof line, "%llu m %u %u %u @%llu\n", poll, a, b, c, at);
             break;
         case ReplayInput::mark:
-            std::snprintf(line, sizeof line, "%llu mark mark-%u\n", poll, a);
+            std::snprintf(line, sizeof line, "%llu mark mark-%u @%llu\n", poll, a, at);
             break;
     }
     recordLine(line);
@@ -307,10 +309,21 @@ void replayRanOut() {
     writeErrorLine("sirvetu: " + p.path + ": the replay has ended; play goes on");
 }
 
+// As recorded: the game's clock and its input come no sooner than they
+// did, so a window shows the session at its own pace; headless this is the
+// virtual clock, and costs nothing.
+void waitUntil(uint64_t ms) {
+    Backend* backend = runningBackend();
+    if (!backend) return;
+    const uint64_t now = backend->now() / 1000;
+    if (now < ms) backendShowingScreen()->sleep(static_cast<unsigned>(std::min<uint64_t>(ms - now, 60000)));
+}
+
 void replayStep() {
     Player& p = session.player;
     const std::vector<ReplayEvent>& events = p.file.events;
     const size_t first = p.nextEvent;
+    if (first < events.size() && events[first].poll == session.polls) waitUntil(events[first].time);
     while (p.nextEvent < events.size() && events[p.nextEvent].poll == session.polls)
         deliver(events[p.nextEvent++]);
     if (p.script && p.nextEvent > first) {
@@ -348,12 +361,7 @@ uint64_t replayClock(uint64_t backendMs) {
         ++p.clockRun;
         p.clockRunUsed = 0;
     }
-    // As recorded: the game's clock runs no faster than the backend's, so a
-    // window shows the session at its own pace.
-    if (backendMs < p.clock) {
-        if (Backend* backend = backendShowingScreen())
-            backend->sleep(static_cast<unsigned>(std::min<uint64_t>(p.clock - backendMs, 60000)));
-    }
+    if (backendMs < p.clock) waitUntil(p.clock);
     return p.clock;
 }
 
@@ -399,6 +407,10 @@ uint64_t sessionClock(uint64_t backendMs) {
             break;
     }
     return backendMs;
+}
+
+bool sessionReplaying() {
+    return session.mode == Mode::replaying;
 }
 
 bool sessionTakesInput(ReplayInput input, uint16_t a, uint16_t b, uint16_t c) {

@@ -16,6 +16,8 @@ constexpr uint64_t clockReadingLimit = uint64_t{1} << 40;
 constexpr uint32_t clockDeltaLimit = 24u * 3600 * 1000;
 constexpr uint64_t pollLimit = uint64_t{1} << 50;
 constexpr size_t markLimit = 100000;
+// A session of a year of play; a window's replay waits no longer.
+constexpr uint64_t timeLimit = uint64_t{366} * 24 * 3600 * 1000;
 
 std::vector<std::string_view> words(std::string_view line) {
     std::vector<std::string_view> out;
@@ -116,6 +118,18 @@ public:
         }
         ReplayEvent e;
         if (!number(w[0], pollLimit, e.poll)) return fail("expected a poll number", why);
+        std::vector<std::string_view> words = w;
+        if (words.size() > 2 && words.back().size() > 1 && words.back()[0] == '@') {
+            if (!number(words.back().substr(1), timeLimit, e.time)) return fail("bad time of input", why);
+            words.pop_back();
+        }
+        return event(words, e, why);
+    }
+
+    bool ended() const { return ended_; }
+
+private:
+    bool event(const std::vector<std::string_view>& w, ReplayEvent& e, std::string& why) {
         if (e.poll < lastPoll_) return fail("poll " + std::string(w[0]) + " goes back", why);
         if (w.size() < 2) return fail("an input line needs what came", why);
         uint64_t a = 0, b = 0, c = 0;
@@ -145,9 +159,6 @@ public:
         return true;
     }
 
-    bool ended() const { return ended_; }
-
-private:
     bool clock(const std::vector<std::string_view>& w, std::string& why) {
         for (size_t i = 1; i < w.size(); ++i) {
             const std::string_view item = w[i];
@@ -238,7 +249,10 @@ bool parseReplay(const std::string& text, const std::vector<std::string>& dataNa
         if (!parser.input(w, why)) return failAt(why);
         if (parser.ended()) part = Part::after;
     }
-    if (part == Part::magic) return failAt("empty file");
+    if (part == Part::magic) {
+        lineNumber = 1;
+        return failAt("empty file");
+    }
     if (part != Part::after) return failAt("the replay stops short (no end line)");
     return true;
 }

@@ -20,10 +20,10 @@
 //   save autosave.vrk none           (none: no such file); the autosave is
 //                                    checked only when the run continued
 //   input
-//   POLL k CODE                      a key: its character code
-//   POLL x SCAN                      an extended key: its scan code
-//   POLL m X Y BUTTONS               the mouse: position, buttons bit 0 left, 1 right
-//   POLL mark NAME                   headless: write NAME.json and NAME.png here
+//   POLL k CODE @MS                  a key: its character code
+//   POLL x SCAN @MS                  an extended key: its scan code
+//   POLL m X Y BUTTONS @MS           the mouse: position, buttons bit 0 left, 1 right
+//   POLL mark NAME @MS               headless: write NAME.json and NAME.png here
 //   c D D*N ...                      clock readings, in order (see below)
 //   end POLL stop|exit MS            the last poll; stop: ended from outside
 //                                    in that poll (window closed, script out);
@@ -39,6 +39,9 @@
 // in milliseconds from the reading before it (the first from the clock's
 // zero); D*N is N readings of that same delta. A `c` line may stand
 // anywhere in the input; its readings follow those of the `c` lines above.
+// @MS, which may be left out, is when the input came, in milliseconds from
+// the clock's zero: a window's replay waits for it, so that it shows the
+// session at the pace it was played, menus and all.
 //
 // Marks: Shift+F12 while recording on SDL writes `POLL mark mark-N` (and,
 // with --shots, mark-N.json and mark-N.png there at once); any `mark` line
@@ -59,6 +62,7 @@ enum class ReplayInput : uint8_t { key, extendedKey, mouse, mark };
 
 struct ReplayEvent {
     uint64_t poll = 0;
+    uint64_t time = 0;  // milliseconds; 0 when the line gives none
     ReplayInput input = ReplayInput::key;
     uint16_t a = 0, b = 0, c = 0;  // code; or x, y, buttons; or the mark's index
 };

@@ -300,7 +300,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "no end line"},
                       Mismatch{"poll going back",
                                [](std::string& text, const std::string&, std::vector<std::string>&) {
-                                   replaceFirst(text, "\n1006 k 32\n", "\n1006 k 32\n1005 k 32\n");
+                                   const size_t at = text.find('\n', text.find("\n1006 k 32") + 1);
+                                   text.insert(at + 1, "1005 k 32\n");
                                },
                                "poll 1005 goes back"},
                       Mismatch{"bad magic",

@@ -33,7 +33,7 @@ TEST(ReplayFile, GivesBackEveryRecordOfAWholeFile) {
     std::string error;
     ASSERT_TRUE(parse(header + "0 m 639 479 3\n"
                                "c 5 0*3\n"
-                               "7 k 13\n"
+                               "7 k 13 @2500\n"
                                "7 x 72\n"
                                "c 0 0*2 10\r\n"
                                "\n"
@@ -58,6 +58,8 @@ TEST(ReplayFile, GivesBackEveryRecordOfAWholeFile) {
     EXPECT_EQ(file.events[0].c, 3);
     EXPECT_EQ(file.events[1].poll, 7u);
     EXPECT_EQ(file.events[1].a, 13);
+    EXPECT_EQ(file.events[1].time, 2500u);
+    EXPECT_EQ(file.events[2].time, 0u);  // none given
     EXPECT_EQ(file.events[2].input, ReplayInput::extendedKey);
     EXPECT_EQ(file.events[3].input, ReplayInput::mark);
     EXPECT_EQ(file.marks.at(file.events[3].a), "after-battle");
@@ -130,6 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"end before the last input", header + "50 k 13\n" + end, "end comes before"},
         Damage{"poll beyond any session", header + "99999999999999999999 k 1\n" + end,
                "expected a poll number"},
+        Damage{"time that is no number", header + "3 k 1 @soon\n" + end, "bad time of input"},
+        Damage{"time past a year", header + "3 k 1 @99999999999999\n" + end, "bad time of input"},
+        Damage{"time alone", header + "3 @5\n" + end, "unknown input '@5'"},
         Damage{"key code past a byte", header + "3 k 256\n" + end, "key code 0..255"},
         Damage{"mouse off the screen", header + "3 m 640 0 0\n" + end, "on the screen"},
         Damage{"mouse buttons past two", header + "3 m 1 1 4\n" + end, "on the screen"},

@@ -14,6 +14,7 @@
 #   sdl_test.sh PROGRAM icon ICON.png
 #   sdl_test.sh PROGRAM settings toggle|resize|damaged
 #   sdl_test.sh PROGRAM record SCRIPT SEED [KEEP_DIR]
+#   sdl_test.sh PROGRAM replay
 #
 # Exits 77 (skipped) when a tool it needs is missing: Xvfb, xdotool, xprop,
 # xwininfo and ImageMagick, and openbox for the cases under a window manager.
@@ -45,6 +46,7 @@ cleanup() {
 trap cleanup EXIT
 
 fail() {
+    [ -n "${DEBUG_KEEP:-}" ] && cp -r "$work" "$DEBUG_KEEP"
     echo "FAIL: $*"
     for f in out err; do
         [ -s "$work/$f" ] && { echo "-- game's std$f:"; cat "$work/$f"; }
@@ -618,6 +620,34 @@ case $kind in
         # The last screen the window showed, cursor and all.
         differ=$(compare -metric AE "$work/last.png" "$work/replayed/final.png" null: 2>&1 || true)
         [ "$differ" = 0 ] || fail "the window's last screen and the replay's differ in $differ pixels"
+        ;;
+    replay)
+        # A session recorded headless plays in the window at its own pace,
+        # ends on the screen the headless replay ends on, says so, and play
+        # goes on with the player's keys.
+        start_x 640x480
+        printf 'key Space\nwait 1000\nkey Space\nwait 1000\nkey Enter\nkey Right 30\nkey Down 3\nkey Enter\nkey Down 4\nkey Enter\nwait 500\n' \
+            > "$work/session.txt"
+        "$game" --headless --script "$work/session.txt" --seed 5 --save-dir "$work/recorded" \
+            --record "$work/session.rpl" > /dev/null || fail "the headless session did not run"
+        "$game" --headless --replay "$work/session.rpl" --save-dir "$work/replayed" --shots "$work" > /dev/null ||
+            fail "the headless replay did not run"
+        # The host's pointer where the recording's stayed, at (0, 0): after
+        # the end the cursor is the host's again.
+        xdotool mousemove 0 0
+        start_game --mute --replay "$work/session.rpl"
+        window_id > /dev/null
+        wait_for_line "$work/err" "the replay has ended; play goes on"
+        sleep 0.5
+        import -window root "$work/root.png"
+        differ=$(compare -metric AE "$work/root.png" "$work/final.png" null: 2>&1 || true)
+        [ "$differ" = 0 ] || fail "the window's screen at the replay's end and the headless one differ in $differ pixels"
+        xdotool key Down
+        sleep 1
+        import -window root "$work/live.png"
+        differ=$(compare -metric AE "$work/live.png" "$work/final.png" null: 2>&1 || true)
+        [ "$differ" != 0 ] || fail "a key after the replay changed nothing"
+        stop_game
         ;;
     *)
         echo "unknown case $kind"

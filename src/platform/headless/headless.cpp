@@ -60,7 +60,7 @@ HeadlessBackend* running = nullptr;
 class HeadlessBackend : public Backend {
 public:
     HeadlessBackend(const PlatformOptions& options, InputSink& input)
-        : input_(input), shotsDir_(options.shotsDir), replaying_(options.replaying) {
+        : input_(input), shotsDir_(options.shotsDir) {
         running = this;
     }
     ~HeadlessBackend() override {
@@ -89,8 +89,6 @@ public:
             clockSeenTick_ = micros_ / 10000;
             return;
         }
-        // The layer hands the game a replay's input and ends the run.
-        if (replaying_) return;
         if (!keyBufferEmpty) {
             emptyPolls_ = 0;
             return;
@@ -385,7 +383,6 @@ private:
     Screen screen_;
     uint16_t mouseX_ = 0, mouseY_ = 0, buttons_ = 0;
     std::string shotsDir_;
-    bool replaying_ = false;
     std::string scriptName_ = "script";
     std::deque<ScriptEvent> events_;
     bool delivered_ = false;

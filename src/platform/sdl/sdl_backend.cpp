@@ -200,6 +200,9 @@ private:
     void openAudioDevice();
     // Handles what is waiting; true when anything arrived.
     bool pumpEvents();
+    // Where the cursor is drawn: the host's pointer, or a replay's.
+    int cursorAtX() const { return latest.cursorReplayed ? latest.cursorX : pointerX; }
+    int cursorAtY() const { return latest.cursorReplayed ? latest.cursorY : pointerY; }
     // Sleeps on the event queue until `until` or the first event; true when
     // an event came.
     bool waitForEvents(uint64_t until);
@@ -870,7 +873,7 @@ bool SdlBackend::changed() {
     if (std::memcmp(latest.colours, shownPalette, sizeof shownPalette) != 0) return true;
     bool visible = latest.cursorVisible;
     if (visible != shownCursor) return true;
-    return visible && (pointerX != shownX || pointerY != shownY);
+    return visible && (cursorAtX() != shownX || cursorAtY() != shownY);
 }
 
 // Benchmarks time the start from outside; the window appearing is seen there
@@ -947,11 +950,11 @@ void SdlBackend::present() {
     // The pointer's own place: it moves during a sleep too, while the screen
     // the layer handed over stays as it was.
     shownCursor = latest.cursorVisible;
-    shownX = pointerX;
-    shownY = pointerY;
+    shownX = cursorAtX();
+    shownY = cursorAtY();
     if (shownCursor) {
         drawCursorImage();
-        SDL_Rect at{pointerX, pointerY, cursorWidth, cursorHeight};
+        SDL_Rect at{shownX, shownY, cursorWidth, cursorHeight};
         SDL_RenderCopy(renderer, cursor, nullptr, &at);
     }
     SDL_RenderPresent(renderer);

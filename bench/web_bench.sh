@@ -44,10 +44,18 @@ for tool in Xvfb xdotool; do
 done
 work=$(mktemp -d)
 pids=()
+# The game goes first, while its X server is still there to close on.
 cleanup() {
     local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2> /dev/null || true; done
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2> /dev/null || continue
+        for _ in $(seq 100); do
+            kill -0 "$pid" 2> /dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$pid" 2> /dev/null || true
+        wait "$pid" 2> /dev/null || true
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT

@@ -5,6 +5,8 @@ BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 DEB_BUILD  ?= build-deb
+WEB_BUILD  ?= build-web
+WEB_OBJ    ?= build-web-obj
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -20,8 +22,11 @@ FUZZ_PACKAGES  = clang libclang-rt-dev
 DEB_PACKAGES   = debhelper dpkg-dev fakeroot lintian
 # The Windows build and its checks under Wine (make.sh adds them for the tests).
 WINDOWS_PACKAGES = gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix dpkg-dev zip wine wine64
+# The browser build, and its tests in Debian's chromium. npm comes from its
+# own package only where no node installed it already.
+WEB_PACKAGES   = emscripten binaryen nodejs chromium
 
-.PHONY: all deps deps-run build build-game run install deb windows test test-fast test-sanitize bench fuzz format pot clean
+.PHONY: all deps deps-run build build-game run install deb windows web web-test-deps test test-fast test-sanitize bench fuzz format pot clean
 
 all: build
 
@@ -70,9 +75,25 @@ windows:
 	@tools/install-deps.sh $(RUN_PACKAGES) $(WINDOWS_PACKAGES)
 	@JOBS=$(JOBS) tools/windows-build.sh build-win
 
+# The page in $(WEB_BUILD)/, from Debian's emscripten with its prebuilt system
+# libraries; the data files come from the native build's generator. Node
+# finds emscripten's acorn under /usr/share/nodejs whichever node runs it.
+web: build-game
+	@tools/install-deps.sh $(WEB_PACKAGES)
+	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_OBJ) -DCMAKE_BUILD_TYPE=Release \
+	    -DSIRVETU_HOST_DATA=$(abspath $(BUILD))/data >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_OBJ) -j $(JOBS)
+	@tools/web-page.sh $(WEB_OBJ) $(WEB_BUILD)
+
+# puppeteer-core as the lockfile pins it, driving the system's chromium.
+web-test-deps:
+	@tools/install-deps.sh $(WEB_PACKAGES)
+	@command -v npm >/dev/null 2>&1 || tools/install-deps.sh npm
+	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund
+
 test: test-fast test-sanitize
 
-test-fast: build
+test-fast: build web web-test-deps
 	@tools/install-deps.sh $(WINDOWS_PACKAGES)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -107,7 +128,7 @@ pot:
 	for po in po/*.po; do msgmerge --quiet --update --backup=none --add-location=file $$po po/sirvetu.pot; done
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD) build-win
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD) build-win $(WEB_BUILD) $(WEB_OBJ)
 
 # The screenshots of the player's guides (docs/guide.md, docs/juhend.md),
 # played again from the scripts of docs/scripts/ into docs/images/.

@@ -6,7 +6,7 @@ set -u
 cd "${1:-$(dirname "$0")/..}" || exit 2
 status=0
 files=$(find src tests tools bench -type f 2>/dev/null \( -name '*.cpp' -o -name '*.h' -o -name '*.sh' -o -name CMakeLists.txt \) \
-    -not -path '*/golden/*' -not -path '*/scripts/*' | sort)
+    -not -path '*/golden/*' -not -path '*/scripts/*' -not -path '*/node_modules/*' | sort)
 for f in $files CMakeLists.txt Makefile make.sh .ci/run; do
     [ -e "$f" ] || continue
     if ! head -n 2 "$f" | grep -q 'SPDX-License-Identifier: GPL-3.0-or-later'; then

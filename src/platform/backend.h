@@ -102,8 +102,11 @@ std::unique_ptr<Backend> makeHeadlessBackend(const PlatformOptions& options, Inp
                                              std::string& error, int& exitCode);
 std::unique_ptr<Backend> makeSdlBackend(const PlatformOptions& options, InputSink& input, std::string& error,
                                         int& exitCode);
+std::unique_ptr<Backend> makeWebBackend(const PlatformOptions& options, InputSink& input, std::string& error,
+                                        int& exitCode);
 
 // The backends a program is linked with, chosen by the options. Each program
-// links one definition: the game both, the tests the headless one alone.
+// links one definition: the game both, the tests the headless one alone,
+// the browser build its own.
 std::unique_ptr<Backend> makeBackend(const PlatformOptions& options, InputSink& input, std::string& error,
                                      int& exitCode);

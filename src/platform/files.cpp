@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 #include <thread>
 
@@ -30,6 +31,7 @@ uint64_t bytesReadFromSaves = 0;
 int lockWaitMs = 3000;
 unsigned tempCounter = 0;
 bool unnamedTemporaries = true;
+std::function<void()> saveWrittenHook;
 
 bool sameName(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -283,6 +285,19 @@ bool linkUnnamed(int fd, const std::string& path) {
     return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
+// A file system without hard links (the browser's) cannot refuse the name
+// atomically; the rename stands in where nothing has the name. Only one
+// game runs in a page, so nothing comes between the look and the rename.
+bool renameWhereNoLinks(const std::string& temp, const std::string& target) {
+    if (errno != EMLINK && errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return errno == ENOENT && ::rename(temp.c_str(), target.c_str()) == 0;
+}
+
 enum class Placing : uint8_t { placed, failed, unsupported };
 
 // The bytes must be on the disk before the name points at them; otherwise a
@@ -323,7 +338,8 @@ Placing writeAndPlace(const std::string& target, const std::vector<uint8_t>& byt
     if (::close(fd) != 0 && ok) ok = fail(status, FileFault::writeError, systemWords(errno));
     if (ok && replace && ::rename(temp.c_str(), target.c_str()) != 0)
         ok = fail(status, FileFault::writeError, systemWords(errno));
-    if (ok && !replace && !unnamed && ::link(temp.c_str(), target.c_str()) != 0)
+    if (ok && !replace && !unnamed && ::link(temp.c_str(), target.c_str()) != 0 &&
+        !renameWhereNoLinks(temp, target))
         ok = fail(status, FileFault::writeError, systemWords(errno));
     if (named && (!ok || !replace)) ::unlink(temp.c_str());
     if (ok) syncDirectory(dir);
@@ -334,6 +350,7 @@ bool putInPlace(const std::string& target, const std::vector<uint8_t>& bytes, bo
                 FileStatus& status) {
     Placing placing = writeAndPlace(target, bytes, replace, unnamedTemporaries, status);
     if (placing == Placing::unsupported) placing = writeAndPlace(target, bytes, replace, false, status);
+    if (placing == Placing::placed && saveWrittenHook) saveWrittenHook();
     return placing == Placing::placed;
 }
 
@@ -501,4 +518,8 @@ void useUnnamedTemporaries(bool on) {
 
 uint64_t saveBytesRead() {
     return bytesReadFromSaves;
+}
+
+void setSaveWrittenHook(std::function<void()> hook) {
+    saveWrittenHook = std::move(hook);
 }

@@ -526,6 +526,10 @@ bool replayLoaded() {
     return session.player.loaded;
 }
 
+bool replayPlaying() {
+    return session.mode == Mode::replaying;
+}
+
 void beginSession(const std::vector<std::string>& dataFiles, uint32_t seed, bool continued) {
     session.polls = 0;
     session.inBackend = false;

@@ -22,3 +22,6 @@ bool openScriptOut(const std::string& path, std::string& error);
 void beginSession(const std::vector<std::string>& dataFiles, uint32_t seed, bool continued);
 // True once a replay has been loaded, until the platform stops.
 bool replayLoaded();
+// True while the loaded replay hands the game its input: the input is not
+// the host's, so a backend on the host's clock need not wait for any.
+bool replayPlaying();

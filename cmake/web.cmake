@@ -1,0 +1,48 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The browser build, configured with emcmake from Debian's emscripten: the
+# game's sources over the web backend, with no SDL, no libpng and nothing
+# from Emscripten's ports. The data files come from a native build's
+# generator (SIRVETU_HOST_DATA), since mkdata runs on the build machine.
+set(SIRVETU_HOST_DATA "" CACHE PATH "The fifteen data files made by a native build")
+if(NOT IS_DIRECTORY "${SIRVETU_HOST_DATA}")
+  message(FATAL_ERROR "SIRVETU_HOST_DATA must name the native build's data folder")
+endif()
+
+add_compile_options(-fexceptions)
+
+function(sirvetu_web_sources out)
+  set(sources)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB dir_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp)
+    list(APPEND sources ${dir_sources})
+  endforeach()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+sirvetu_web_sources(platform_sources platform platform/web)
+list(REMOVE_ITEM platform_sources ${CMAKE_SOURCE_DIR}/src/platform/screenshot.cpp)
+sirvetu_web_sources(game_sources ui assets campaign actions battles options)
+
+add_executable(sirvetu src/main.cpp ${platform_sources} ${game_sources}
+                       src/platform/backends/web_backends.cpp)
+target_include_directories(sirvetu PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_compile_definitions(sirvetu PRIVATE SIRVETU_VERSION="${PROJECT_VERSION}")
+
+file(GLOB SIRVETU_WEB_DATA ${SIRVETU_HOST_DATA}/*)
+set(web_link_options
+  -fexceptions
+  -sASYNCIFY=1
+  "-sASYNCIFY_IMPORTS=['sirvetu_web_wait','sirvetu_web_sync']"
+  -sASYNCIFY_STACK_SIZE=65536
+  -sALLOW_MEMORY_GROWTH=1
+  -sINITIAL_MEMORY=33554432
+  -sENVIRONMENT=web
+  -sEXIT_RUNTIME=0
+  -sFORCE_FILESYSTEM=1
+  "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','UTF8ToString','addRunDependency','removeRunDependency']"
+  "-sEXPORTED_FUNCTIONS=['_main','_sirvetu_state_json','_sirvetu_frame_hash','_sirvetu_replay_playing']"
+  -lidbfs.js
+  --preload-file ${SIRVETU_HOST_DATA}@/data)
+target_link_options(sirvetu PRIVATE ${web_link_options})
+set_property(TARGET sirvetu APPEND PROPERTY LINK_DEPENDS ${SIRVETU_WEB_DATA})
+set_target_properties(sirvetu PROPERTIES SUFFIX ".js")

@@ -1,0 +1,250 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The browser build in Debian's chromium: the page loads and shows the title,
+// real keys and mouse play a month with the same frames and state as the
+// headless backend, and a save in slot 2 outlives a reload.
+//   node --test web_test.mjs   with SIRVETU_PAGE (the page's folder) and
+//   SIRVETU_GAME (the native program, for the headless reference runs)
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { serve, launch, framesAfter } from './harness.mjs';
+import { parseScript, playScript } from './play.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const pageDir = process.env.SIRVETU_PAGE;
+const game = process.env.SIRVETU_GAME;
+const seed = '1205';
+let site;
+let chromium;
+let work;
+
+before(async () => {
+  assert.ok(pageDir && game, 'SIRVETU_PAGE and SIRVETU_GAME must be set');
+  site = await serve(pageDir, { 'first-year.rec': join(here, 'first-year.rec') });
+  chromium = await launch();
+  work = mkdtempSync(join(tmpdir(), 'sirvetu-web-'));
+});
+
+after(async () => {
+  if (chromium) await chromium.close();
+  if (site) site.server.close();
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+// Each test in a browser context of its own: its own IndexedDB, so no
+// test finds another's saves.
+async function openPage(query) {
+  const context = await chromium.browser.createBrowserContext();
+  const page = await context.newPage();
+  page.on('close', () => context.close().catch(() => {}));
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => { if (m.type() === 'error' && !/favicon|404/.test(m.text())) errors.push(m.text()); });
+  await page.goto(site.url + query);
+  await framesAfter(page, 0);
+  return { page, errors };
+}
+
+// The headless backend's run of the same script: its shots and dumps.
+function headless(script, name) {
+  const shots = join(work, name);
+  execFileSync('mkdir', ['-p', shots]);
+  execFileSync(game, ['--headless', '--script', script, '--shots', shots, '--seed', seed,
+    '--save-dir', join(shots, 'saves')], { stdio: ['ignore', 'ignore', 'inherit'] });
+  return shots;
+}
+
+function pngRgb(path) {
+  return execFileSync('convert', [path, '-depth', '8', 'rgb:-'], { maxBuffer: 4 << 20 });
+}
+
+async function canvasRgb(page) {
+  const rgba = await page.evaluate(() => {
+    const c = document.getElementById('screen').getContext('2d');
+    return Array.from(c.getImageData(0, 0, 640, 480).data);
+  });
+  const rgb = Buffer.alloc(640 * 480 * 3);
+  for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
+    rgb[j] = rgba[i];
+    rgb[j + 1] = rgba[i + 1];
+    rgb[j + 2] = rgba[i + 2];
+  }
+  return rgb;
+}
+
+function differences(a, b) {
+  let count = 0;
+  let first = null;
+  for (let i = 0; i < a.length; i += 3) {
+    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) {
+      if (!first) first = [(i / 3) % 640, Math.floor(i / 3 / 640)];
+      count++;
+    }
+  }
+  return { count, first };
+}
+
+test('the page loads and shows the title, crisp and letterboxed', async () => {
+  const { page, errors } = await openPage(`?seed=${seed}`);
+  const layout = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const r = c.getBoundingClientRect();
+    return { width: r.width, height: r.height, rendering: getComputedStyle(c).imageRendering,
+      status: getComputedStyle(document.getElementById('status')).display,
+      source: document.querySelector('a[href="sirvetu-source.tar.gz"]') !== null };
+  });
+  // 800x640 holds the screen once; the canvas keeps 4:3 and whole pixels.
+  assert.deepEqual([layout.width, layout.height], [640, 480]);
+  assert.equal(layout.rendering, 'pixelated');
+  assert.equal(layout.status, 'none', 'the loading note is gone');
+  assert.ok(layout.source, 'the source is linked below the canvas');
+  await page.setViewport({ width: 1400, height: 1100 });
+  await page.waitForFunction(() => document.getElementById('screen').getBoundingClientRect().width !== 640,
+    { timeout: 5000 }).catch(() => {});
+  const bigger = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().width);
+  assert.equal(bigger, 1280, 'twice the size where twice fits');
+  // Past the intro's timed wait the game waits on keys alone: a busy loop
+  // that never sleeps polls a million times a second, a sleeping one tens.
+  await playScript(page, parseScript(join(here, 'scripts', 'to-main-screen.txt')));
+  const polls = await page.evaluate(async () => {
+    const start = window.sirvetuPage.quietPolls;
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    return window.sirvetuPage.quietPolls - start;
+  });
+  assert.ok(polls < 5000, `${polls} polls in a second of waiting`);
+  assert.deepEqual(errors, []);
+  await page.close();
+  // The largest seed, past what a 32-bit long holds, starts a game too.
+  const largest = await openPage('?seed=4294967295');
+  assert.equal(await largest.page.evaluate(() => window.sirvetuPage.ended), null);
+  assert.deepEqual(largest.errors, []);
+  await largest.page.close();
+});
+
+test('keys and the mouse play a month as the headless backend does', async () => {
+  const script = join(here, 'scripts', 'month.txt');
+  const reference = headless(script, 'month');
+  const { page, errors } = await openPage(`?seed=${seed}`);
+  assert.equal(await page.evaluate(() => window.sirvetuPage.audioState()), 'none', 'silent before a key');
+  await page.evaluate(() => {
+    const s = window.sirvetuPage;
+    const play = s.tone;
+    s.tones = [];
+    s.tone = (hertz) => { s.tones.push(hertz); play(hertz); };
+  });
+  const seen = [];
+  await playScript(page, parseScript(script), {
+    onShot: async (name) => {
+      const diff = differences(await canvasRgb(page), pngRgb(join(reference, name)));
+      assert.equal(diff.count, 0, `${name}: ${diff.count} pixels differ, the first at ${diff.first}`);
+      seen.push(name);
+    },
+    onState: async (name, json) => {
+      assert.deepEqual(JSON.parse(json), JSON.parse(readFileSync(join(reference, name), 'utf8')), name);
+      seen.push(name);
+    },
+  });
+  assert.deepEqual(seen, ['title.png', 'main.png', 'transfer.png', 'buying.png', 'february.png',
+    'february.json', 'march.png', 'march.json']);
+  const march = JSON.parse(await page.evaluate(() => window.sirvetuPage.state()));
+  assert.equal(march.month, 3);
+  // Every menu step beeps: the speaker's tones reach the page's oscillator.
+  const tones = await page.evaluate(() => window.sirvetuPage.tones);
+  assert.ok(tones.includes(100) && tones.includes(0), `tones ${tones.slice(0, 8)}`);
+  assert.notEqual(await page.evaluate(() => window.sirvetuPage.audioState()), 'none');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a game saved in slot 2 is there after a reload, and Continue resumes the autosave', async () => {
+  const { page, errors } = await openPage(`?seed=${seed}`);
+  let saved = null;
+  await playScript(page, parseScript(join(here, 'scripts', 'save-slot-2.txt')), {
+    onState: async (name, json) => { saved = JSON.parse(json); },
+  });
+  assert.equal(saved.month, 2);
+  await page.reload();
+  await framesAfter(page, 0);
+  let fresh = null;
+  let loaded = null;
+  await playScript(page, parseScript(join(here, 'scripts', 'load-slot-2.txt')), {
+    onState: async (name, json) => {
+      if (name === 'fresh.json') fresh = JSON.parse(json);
+      else loaded = JSON.parse(json);
+    },
+  });
+  assert.equal(fresh.month, 1, 'the reloaded page starts a new game');
+  for (const field of ['month', 'year', 'money', 'armySoldiers', 'counties'])
+    assert.deepEqual(loaded[field], saved[field], field);
+  // The page's Continue resumes the campaign autosaved as February began.
+  await Promise.all([page.waitForNavigation(), page.click('#continue')]);
+  assert.match(page.url(), /[?&]continue=1/);
+  await framesAfter(page, 0);
+  await playScript(page, parseScript(join(here, 'scripts', 'to-main-screen.txt')));
+  const resumed = JSON.parse(await page.evaluate(() => window.sirvetuPage.state()));
+  assert.equal(resumed.month, 2);
+  assert.equal(resumed.money, saved.money);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('F12 hands the screen over as a PNG download, the picture on the canvas', async () => {
+  const { page, errors } = await openPage(`?seed=${seed}`);
+  const downloads = mkdtempSync(join(work, 'downloads-'));
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads,
+    browserContextId: page.browserContext().id });
+  await playScript(page, parseScript(join(here, 'scripts', 'to-main-screen.txt')));
+  const shown = await canvasRgb(page);
+  await page.keyboard.press('F12');
+  let files = [];
+  for (let i = 0; i < 200 && !files.some((f) => f.endsWith('.png')); i++) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    files = readdirSync(downloads);
+  }
+  assert.deepEqual(files, ['sirvetu-1.png']);
+  const diff = differences(pngRgb(join(downloads, files[0])), shown);
+  assert.equal(diff.count, 0, `${diff.count} pixels differ from the canvas, the first at ${diff.first}`);
+  // The same file stays in the browser's save folder.
+  assert.ok(await page.evaluate(() => window.Module.FS.analyzePath('/saves/sirvetu-1.png').exists));
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// first-year.rec is tests/e2e/scripts/first_year.txt recorded headless with
+// --seed 1205 --record; make it again when the data files change.
+test('a recorded first year replays in the page to the headless replay\'s end', async () => {
+  const reference = join(work, 'replay');
+  execFileSync('mkdir', ['-p', join(reference, 'saves')]);
+  execFileSync(game, ['--headless', '--replay', join(here, 'first-year.rec'), '--shots', reference,
+    '--save-dir', join(reference, 'saves')], { stdio: ['ignore', 'ignore', 'inherit'] });
+  const { page, errors } = await openPage('?replay=first-year.rec');
+  await page.waitForFunction(() => !window.sirvetuPage.replayPlaying() && window.sirvetuPage.quietPolls >= 2,
+    { timeout: 300000, polling: 50 });
+  const state = JSON.parse(await page.evaluate(() => window.sirvetuPage.state()));
+  assert.deepEqual(state, JSON.parse(readFileSync(join(reference, 'final.json'), 'utf8')));
+  assert.equal(state.year, 1206);
+  const hash = await page.evaluate(() => window.sirvetuPage.frameHash());
+  assert.equal(`fnv1a64 ${hash}\n`, readFileSync(join(reference, 'final.hash'), 'utf8'));
+  // The game says on its error stream, the page's console, that play goes on live.
+  assert.deepEqual(errors, ['sirvetu: /replay/session.rec: the replay has ended; play goes on']);
+  await page.close();
+});
+
+test('a replay from another site is refused and the game does not start', async () => {
+  const context = await chromium.browser.createBrowserContext();
+  const page = await context.newPage();
+  const asked = [];
+  page.on('request', (r) => asked.push(r.url()));
+  // Another origin on this machine: another port of the loopback.
+  await page.goto(site.url + '?replay=' + encodeURIComponent('http://localhost:1/x.rec'));
+  await page.waitForFunction(() => /must be a file of this site/.test(document.getElementById('status').textContent),
+    { timeout: 20000 });
+  assert.equal(await page.evaluate(() => window.sirvetuPage.frames), 0);
+  assert.ok(!asked.some((u) => new URL(u).port === '1'), 'nothing is fetched from elsewhere');
+  await context.close();
+});

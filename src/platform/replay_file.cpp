@@ -213,7 +213,7 @@ bool parseReplay(const std::string& text, const std::vector<std::string>& dataNa
                  std::string& error) {
     file = ReplayFile{};
     Parser parser(dataNames, file);
-    enum class Part { magic, header, input, after } part = Part::magic;
+    enum class Section { magic, header, input, after } part = Section::magic;
     size_t lineNumber = 0;
     size_t at = 0;
     auto failAt = [&](const std::string& why) {
@@ -227,33 +227,33 @@ bool parseReplay(const std::string& text, const std::vector<std::string>& dataNa
         at = end + 1;
         ++lineNumber;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (part == Part::magic) {
+        if (part == Section::magic) {
             if (line != replayMagic) return failAt("not a replay of this game (no SIRVETU-REPLAY 1)");
-            part = Part::header;
+            part = Section::header;
             continue;
         }
         if (line.find('\0') != std::string_view::npos) return failAt("a NUL byte");
         const std::vector<std::string_view> w = words(line);
         if (w.empty()) continue;
-        if (part == Part::after) return failAt("lines after the end");
+        if (part == Section::after) return failAt("lines after the end");
         std::string why;
-        if (part == Part::header) {
+        if (part == Section::header) {
             if (w.size() == 1 && w[0] == "input") {
                 if (!parser.headerComplete(why)) return failAt(why);
-                part = Part::input;
+                part = Section::input;
                 continue;
             }
             if (!parser.header(w, why)) return failAt(why);
             continue;
         }
         if (!parser.input(w, why)) return failAt(why);
-        if (parser.ended()) part = Part::after;
+        if (parser.ended()) part = Section::after;
     }
-    if (part == Part::magic) {
+    if (part == Section::magic) {
         lineNumber = 1;
         return failAt("empty file");
     }
-    if (part != Part::after) return failAt("the replay stops short (no end line)");
+    if (part != Section::after) return failAt("the replay stops short (no end line)");
     return true;
 }
 

@@ -18,6 +18,8 @@
   // Only digits go on: the program judges the number itself.
   if (seed !== null && /^[0-9]{1,10}$/.test(seed)) args.push('--seed', seed);
   if (params.get('continue') === '1') args.push('--continue');
+  const lang = params.get('lang');
+  if (lang === 'et' || lang === 'en') args.push('--lang', lang);
   // A recorded session from this page's own site, for tests and bug
   // reports: a path of plain names, never another host.
   const replay = params.get('replay');
@@ -56,6 +58,7 @@
     const next = new URLSearchParams();
     next.set('continue', '1');
     if (seed !== null) next.set('seed', seed);
+    if (lang !== null) next.set('lang', lang);
     location.search = next.toString();
   });
 

@@ -4,14 +4,18 @@
 // the same moments to a file as they happen, one line each.
 #include "platform/trace.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/host.h"
 #include "platform/layer_internal.h"
 #include "platform/testing.h"
 #include "platform/trace_internal.h"
@@ -44,9 +48,9 @@ void logLine(const std::string& what) {
     std::fprintf(runLog, "%llu %s\n", static_cast<unsigned long long>(ms), what.c_str());
 }
 
-std::string numbers(std::initializer_list<long> values) {
+std::string numbers(std::initializer_list<int64_t> values) {
     std::string out;
-    for (long v : values) {
+    for (int64_t v : values) {
         out += ' ';
         out += std::to_string(v);
     }
@@ -84,6 +88,13 @@ std::string logQuoted(const std::string& text) {
 bool openRunLog(const std::string& path, std::string& error) {
     closeRunLog();
     if (path.empty()) return true;
+#ifdef _WIN32
+    runLog = openHostFile(path, "wb");
+    if (!runLog) {
+        error = "cannot write the log " + path + ": " + std::strerror(errno);
+        return false;
+    }
+#else
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
     if (fd < 0) {
         error = "cannot write the log " + path + ": " + std::strerror(errno);
@@ -95,6 +106,7 @@ bool openRunLog(const std::string& path, std::string& error) {
         ::close(fd);
         return false;
     }
+#endif
     std::setvbuf(runLog, nullptr, _IOLBF, 4096);
     return true;
 }
@@ -116,18 +128,18 @@ void recordText(int x, int y, int colour, int size, int horiz, const std::string
 }
 
 void recordToneOn(unsigned hertz) {
-    if (runLog) logLine("tone-on" + numbers({long{hertz}}));
+    if (runLog) logLine("tone-on" + numbers({int64_t{hertz}}));
 }
 
 void recordTone(unsigned hertz, unsigned milliseconds) {
-    if (runLog) logLine("tone-off" + numbers({long{hertz}, long{milliseconds}}));
+    if (runLog) logLine("tone-off" + numbers({int64_t{hertz}, int64_t{milliseconds}}));
     if (!trace.kept) return;
     trimTrace(trace.tones);
     trace.tones.push_back(ToneEvent{hertz, milliseconds});
 }
 
 void recordToneCut(unsigned hertz, unsigned milliseconds) {
-    if (runLog) logLine("tone-off" + numbers({long{hertz}, long{milliseconds}}));
+    if (runLog) logLine("tone-off" + numbers({int64_t{hertz}, int64_t{milliseconds}}));
 }
 
 void recordClearDevice() {
@@ -156,7 +168,7 @@ void traceScreenWipe() {
 }
 
 void traceMonthEnd(unsigned year, unsigned month) {
-    logLine("month-end" + numbers({long{year}, long{month}}));
+    logLine("month-end" + numbers({int64_t{year}, int64_t{month}}));
 }
 
 const std::vector<TextEvent>& textLog() {

@@ -78,7 +78,7 @@ bool readCatalogue(const std::vector<uint8_t>& bytes, Catalogue& catalogue, std:
             error = "text " + std::to_string(i + 1) + " lies outside the file";
             return false;
         }
-        const std::string_view key = poolText(bytes, pool, e.keyOffset, e.keyLength);
+        const std::string_view key = poolText(bytes, static_cast<size_t>(pool), e.keyOffset, e.keyLength);
         if (i > 0 && key <= previous) {
             error = "text " + std::to_string(i + 1) + " is out of order";
             return false;

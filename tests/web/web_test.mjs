@@ -50,11 +50,11 @@ async function openPage(query) {
 }
 
 // The headless backend's run of the same script: its shots and dumps.
-function headless(script, name) {
+function headless(script, name, extra = []) {
   const shots = join(work, name);
   execFileSync('mkdir', ['-p', shots]);
   execFileSync(game, ['--headless', '--script', script, '--shots', shots, '--seed', seed,
-    '--save-dir', join(shots, 'saves')], { stdio: ['ignore', 'ignore', 'inherit'] });
+    '--save-dir', join(shots, 'saves'), ...extra], { stdio: ['ignore', 'ignore', 'inherit'] });
   return shots;
 }
 
@@ -156,6 +156,26 @@ test('keys and the mouse play a month as the headless backend does', async () =>
   const tones = await page.evaluate(() => window.sirvetuPage.tones);
   assert.ok(tones.includes(100) && tones.includes(0), `tones ${tones.slice(0, 8)}`);
   assert.notEqual(await page.evaluate(() => window.sirvetuPage.audioState()), 'none');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('?lang=en shows the English game, frame for frame the headless one', async () => {
+  const script = join(here, 'scripts', 'month.txt');
+  const english = headless(script, 'month-en', ['--lang', 'en']);
+  const estonian = headless(script, 'month-et');
+  const { page, errors } = await openPage(`?seed=${seed}&lang=en`);
+  const seen = [];
+  await playScript(page, parseScript(script), {
+    onShot: async (name) => {
+      const shown = await canvasRgb(page);
+      const diff = differences(shown, pngRgb(join(english, name)));
+      assert.equal(diff.count, 0, `${name}: ${diff.count} pixels differ, the first at ${diff.first}`);
+      if (name === 'main.png') assert.ok(differences(shown, pngRgb(join(estonian, name))).count > 0, 'not Estonian');
+      seen.push(name);
+    },
+  });
+  assert.ok(seen.includes('main.png') && seen.includes('buying.png'), `shots ${seen}`);
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -20,7 +20,6 @@ function(sirvetu_web_sources out)
 endfunction()
 
 sirvetu_web_sources(platform_sources platform platform/web)
-list(REMOVE_ITEM platform_sources ${CMAKE_SOURCE_DIR}/src/platform/screenshot.cpp)
 list(FILTER platform_sources EXCLUDE REGEX "_windows\\.cpp$")
 sirvetu_web_sources(game_sources ui assets campaign actions battles options)
 

@@ -40,9 +40,16 @@ minimalRoot() {
     }
 }
 
-# The network's names, /proc and /dev in ROOT, unmounted at the end.
+# The network's names, /proc and /dev in ROOT, unmounted at the end. A
+# network that reaches the outside through a proxy of its own certificate
+# needs that certificate in the root too: the local ones go along, and the
+# root's ca-certificates takes them in when apt installs it.
 mountSystem() {
     cp /etc/resolv.conf "$1/etc/resolv.conf"
+    if ls /usr/local/share/ca-certificates/*.crt >/dev/null 2>&1; then
+        mkdir -p "$1/usr/local/share/ca-certificates"
+        cp /usr/local/share/ca-certificates/*.crt "$1/usr/local/share/ca-certificates/"
+    fi
     mount -t proc proc "$1/proc" && mounted="$1/proc $mounted"
     mount --bind /dev "$1/dev" && mounted="$1/dev $mounted"
     mount --bind /dev/pts "$1/dev/pts" && mounted="$1/dev/pts $mounted"

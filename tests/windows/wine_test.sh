@@ -48,6 +48,10 @@ fail() {
 # A prefix of the test's own, made before anything is timed or compared; no
 # display for it, so wineboot opens no window.
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine reads the command line's bytes in the locale's character set: a
+# UTF-8 one, whatever the caller's (a bare root has none), as a Windows
+# console hands the program its names whole.
+export LC_ALL=C.UTF-8
 ms() { echo $(($(date +%s%N) / 1000000)); }
 start=$(ms)
 DISPLAY= wineboot --init > /dev/null 2>&1 || fail "wineboot did not make the prefix"

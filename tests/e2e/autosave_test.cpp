@@ -28,30 +28,6 @@ namespace {
 const std::string toTheMap = "key Space\nwait 1000\nkey Space\nwait 1000\n";
 const std::string pass = "key Down 4\nkey Enter\n";
 
-struct ProgramRun {
-    int code;
-    std::string err;
-};
-
-// The program in a process of its own, so that its standard error can be read.
-ProgramRun runGame(const std::string& dir, const std::string& script, const std::string& extra = "") {
-    const std::string scriptPath = dir + "/script.txt";
-    std::ofstream(scriptPath) << script;
-    fs::create_directories(dir + "/shots");
-    const std::string command = std::string(SIRVETU_PROGRAM) + " --headless --script " + scriptPath +
-                                " --shots " + dir + "/shots --save-dir " + dir + "/save --data " +
-                                SIRVETU_DATA_DIR + " --seed 7 " + extra + " 2>&1 >/dev/null";
-    ProgramRun run{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.err.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
 std::string shot(const std::string& dir, const std::string& name) {
     return readTextFile(dir + "/shots/" + name);
 }
@@ -117,7 +93,7 @@ TEST(Autosave, AKillInTheFourthMonthLosesOnlyThatMonth) {
               readTextFile(std::string(SIRVETU_DATA_DIR) + "/SEISUD.VRK"));
     EXPECT_EQ(fs::file_size(dir + "/save/" + autosaveFileName), uintmax_t{saveSlotSize});
 
-    const ProgramRun continued = runGame(dir, toTheMap + "state continued.json\n", "--continue");
+    const GameProcessRun continued = runGameProcess(dir, toTheMap + "state continued.json\n", "--continue");
     EXPECT_EQ(continued.code, 0);
     EXPECT_EQ(continued.err, "");
     // The same April main menu, the income paid once, the sound still on.
@@ -127,14 +103,15 @@ TEST(Autosave, AKillInTheFourthMonthLosesOnlyThatMonth) {
 TEST(Autosave, AClosedWindowKeepsTheMonthBeingPlayed) {
     const std::string dir = scratchDir("closed");
     // February: the sound switched off, then the window closes in the main menu.
-    ProgramRun run = runGame(dir, toTheMap + pass +
-                                      "key Down 5\nkey Enter\nkey Down\nkey Enter\nkey Down 4\nkey Enter\n"
-                                      "state closed.json\n");
+    GameProcessRun run =
+        runGameProcess(dir, toTheMap + pass +
+                                "key Down 5\nkey Enter\nkey Down\nkey Enter\nkey Down 4\nkey Enter\n"
+                                "state closed.json\n");
     ASSERT_EQ(run.code, 0);
     const std::string closed = shot(dir, "closed.json");
     ASSERT_EQ(jsonNumber(closed, "soundOn"), 0);
 
-    run = runGame(dir, toTheMap + "state continued.json\nshot continued.png\n", "--continue");
+    run = runGameProcess(dir, toTheMap + "state continued.json\nshot continued.png\n", "--continue");
     EXPECT_EQ(run.code, 0);
     // Still February, the sound off, and February's income not paid again.
     EXPECT_EQ(shot(dir, "continued.json"), closed);
@@ -142,12 +119,12 @@ TEST(Autosave, AClosedWindowKeepsTheMonthBeingPlayed) {
 
     // A new campaign left before anything was played keeps the autosave.
     const std::string kept = readTextFile(dir + "/save/" + autosaveFileName);
-    run = runGame(dir, toTheMap);
+    run = runGameProcess(dir, toTheMap);
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(readTextFile(dir + "/save/" + autosaveFileName), kept);
     // Once it has played a month, it is the new campaign that is kept.
-    run = runGame(dir, toTheMap + pass);
-    run = runGame(dir, toTheMap + "state again.json\n", "--continue");
+    run = runGameProcess(dir, toTheMap + pass);
+    run = runGameProcess(dir, toTheMap + "state again.json\n", "--continue");
     EXPECT_EQ(jsonNumber(shot(dir, "again.json"), "month"), 2);
     EXPECT_EQ(jsonNumber(shot(dir, "again.json"), "soundOn"), 1);
 }
@@ -156,18 +133,19 @@ TEST(Autosave, AWindowClosedDuringAnActionKeepsTheMainMenuBeforeIt) {
     const std::string dir = scratchDir("raid");
     // The sound off, then a raid from Sakala that costs the army its man;
     // the window closes while the movements menu is still open.
-    ProgramRun run = runGame(dir, toTheMap +
-                                      "key Down 5\nkey Enter\nkey Down\nkey Enter\nkey Down 4\nkey Enter\n"
-                                      "state menu.json\n"
-                                      "click 583 172\nclick 583 192\n"  // Liikumised, Rüüsteretk
-                                      "key Down 3\nstate raiding.json\n");
+    GameProcessRun run =
+        runGameProcess(dir, toTheMap +
+                                "key Down 5\nkey Enter\nkey Down\nkey Enter\nkey Down 4\nkey Enter\n"
+                                "state menu.json\n"
+                                "click 583 172\nclick 583 192\n"  // Liikumised, Rüüsteretk
+                                "key Down 3\nstate raiding.json\n");
     ASSERT_EQ(run.code, 0);
     const std::string menu = shot(dir, "menu.json");
     const std::string raiding = shot(dir, "raiding.json");
     ASSERT_NE(jsonNumber(raiding, "raidMarkerY"), jsonNumber(menu, "raidMarkerY")) << "the raid never began";
     ASSERT_EQ(jsonNumber(raiding, "armySoldiers"), 0);
 
-    run = runGame(dir, toTheMap + "state continued.json\n", "--continue");
+    run = runGameProcess(dir, toTheMap + "state continued.json\n", "--continue");
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(shot(dir, "continued.json"), menu);
 }
@@ -203,7 +181,7 @@ TEST(Autosave, ContinueWithoutASoundAutosaveStartsANewCampaign) {
         const std::string dir = scratchDir("continue");
         fs::create_directories(dir + "/save");
         if (c.present) std::ofstream(dir + "/save/autosave.vrk", std::ios::binary) << c.bytes;
-        const ProgramRun run = runGame(dir, toTheMap + "state first.json\n", "--continue");
+        const GameProcessRun run = runGameProcess(dir, toTheMap + "state first.json\n", "--continue");
         EXPECT_EQ(run.code, 0) << c.what;
         EXPECT_EQ(lines(run.err), 1) << c.what << ": " << run.err;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << c.what << ": " << run.err;
@@ -216,7 +194,7 @@ TEST(Autosave, ContinueWithoutASoundAutosaveStartsANewCampaign) {
     const std::string dir = scratchDir("continue");
     fs::create_directories(dir + "/save");
     std::ofstream(dir + "/save/autosave.vrk", std::ios::binary) << std::string(good.begin(), good.end());
-    const ProgramRun run = runGame(dir, toTheMap + "state first.json\n", "--continue");
+    const GameProcessRun run = runGameProcess(dir, toTheMap + "state first.json\n", "--continue");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(jsonNumber(shot(dir, "first.json"), "month"), 4);
     EXPECT_EQ(jsonNumber(shot(dir, "first.json"), "money"), 900 + 45);
@@ -227,7 +205,7 @@ TEST(Autosave, AnAutosaveThatCannotBeWrittenLetsPlayGoOn) {
     const std::string dir = scratchDir("unwritable");
     // A folder where the file should be: no rename can replace it.
     fs::create_directories(dir + "/save/" + autosaveFileName);
-    const ProgramRun run = runGame(dir, toTheMap + pass + pass + pass + "state april.json\n");
+    const GameProcessRun run = runGameProcess(dir, toTheMap + pass + pass + pass + "state april.json\n");
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(lines(run.err), 1) << run.err;
     EXPECT_NE(run.err.find("cannot write"), std::string::npos) << run.err;

@@ -24,13 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 const fs::path goldenDir = fs::path(SIRVETU_SOURCE_DIR) / "tests" / "e2e" / "golden";
 
 // The state dumps a run writes, in order: a script's `state` files, or a
@@ -103,19 +96,19 @@ TEST_P(GoldenReplay, LeavesTheCampaignAsChecked) {
     onScreenshot(nullptr);
     ASSERT_EQ(code, 0);
     const bool update = std::getenv("SIRVETU_UPDATE_GOLDEN") != nullptr;
-    const std::vector<std::string> states = stateNames(readFile(input), recorded(replay));
+    const std::vector<std::string> states = stateNames(readTextFile(input), recorded(replay));
     ASSERT_FALSE(states.empty()) << input << " dumps no state";
     for (const std::string& state : states) {
-        const std::string actual = readFile(fs::path(dir) / state);
+        const std::string actual = readTextFile(fs::path(dir) / state);
         ASSERT_FALSE(actual.empty()) << state << " was not written";
         const fs::path golden = goldenDir / (stem + "." + state);
         if (update) std::ofstream(golden, std::ios::binary | std::ios::trunc) << actual;
-        EXPECT_EQ(actual, readFile(golden)) << state << " differs from " << golden;
+        EXPECT_EQ(actual, readTextFile(golden)) << state << " differs from " << golden;
     }
     ASSERT_FALSE(frames.empty()) << input << " takes no picture";
     const fs::path golden = goldenDir / (stem + ".frames");
     if (update) std::ofstream(golden, std::ios::binary | std::ios::trunc) << frames;
-    EXPECT_EQ(frames, readFile(golden))
+    EXPECT_EQ(frames, readTextFile(golden))
         << "the pictures differ from " << golden << "; the run's are in " << dir;
 }
 

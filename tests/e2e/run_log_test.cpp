@@ -25,31 +25,6 @@ const std::string freeUgandi = "key Down\nkey Enter\nkey Down\nkey Enter\nkey Do
 // A pixel of the message's yellow letters while it stands.
 const std::string messageLetter = "expect-pixel 298 420 14\n";
 
-struct ProgramRun {
-    int code = -1;
-    std::string err;
-};
-
-// The program in a process of its own, so that its exit code and standard
-// error are its own.
-ProgramRun runGame(const std::string& dir, const std::string& script, const std::string& extra = "") {
-    const std::string scriptPath = dir + "/script.txt";
-    std::ofstream(scriptPath) << script;
-    fs::create_directories(dir + "/shots");
-    const std::string command = std::string(SIRVETU_PROGRAM) + " --headless --script " + scriptPath +
-                                " --shots " + dir + "/shots --save-dir " + dir + "/save --data " +
-                                SIRVETU_DATA_DIR + " --seed 7 " + extra + " 2>&1 >/dev/null";
-    ProgramRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.err.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
 // A campaign in which the Order holds Nurmekund, so that "Vabastamine" asks
 // for a county; --continue starts on it.
 void autosaveWithOrderCounty(const std::string& dir) {
@@ -109,7 +84,8 @@ TEST_P(ScriptChecks, OfTheMessageAfterALiberationOfAFreeCounty) {
     const ScriptCheck& c = GetParam();
     const std::string dir = scratchDir("checks");
     autosaveWithOrderCounty(dir);
-    const ProgramRun run = runGame(dir, toTheMap + freeUgandi + c.lines + "key Esc\n", "--continue");
+    const GameProcessRun run =
+        runGameProcess(dir, toTheMap + freeUgandi + c.lines + "key Esc\n", "--continue");
     EXPECT_EQ(run.code, c.code) << run.err;
     if (c.err.empty()) {
         EXPECT_EQ(run.err, "");
@@ -156,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ScriptChecks, AMessageThatNeverComesFailsTheScript) {
     const std::string dir = scratchDir("no-message");
-    const ProgramRun run = runGame(dir, toTheMap + "in-message\nshot never.png\n");
+    const GameProcessRun run = runGameProcess(dir, toTheMap + "in-message\nshot never.png\n");
     EXPECT_EQ(run.code, 3);
     EXPECT_NE(run.err.find("script.txt:5: in-message: no message came within 10 minutes"), std::string::npos)
         << run.err;
@@ -174,7 +150,7 @@ TEST(ScriptChecks, InAMonthsEndMessageTheMonthHasNotEndedYet) {
                                pass +
                                "expect-text Tormi ajal hukkus 2 laeva !\n"
                                "expect-state month 3\n";
-    const ProgramRun run = runGame(dir, script, "--seed 1205");
+    const GameProcessRun run = runGameProcess(dir, script, "--seed 1205");
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.err, "");
 }
@@ -184,8 +160,9 @@ TEST(ScriptChecks, InAMonthsEndMessageTheMonthHasNotEndedYet) {
 TEST(RunLog, AMessageIsTimedBetweenItsTwoTones) {
     const std::string dir = scratchDir("log-message");
     autosaveWithOrderCounty(dir);
-    ASSERT_EQ(runGame(dir, toTheMap + freeUgandi + "key Esc\n", "--continue --log " + dir + "/run.log").code,
-              0);
+    ASSERT_EQ(
+        runGameProcess(dir, toTheMap + freeUgandi + "key Esc\n", "--continue --log " + dir + "/run.log").code,
+        0);
     const std::vector<LogLine> log = readLog(dir + "/run.log");
     size_t at = 0;
     while (at < log.size() && !(log[at].kind == "tone-on" && log[at].rest == "1000")) ++at;
@@ -226,7 +203,7 @@ TEST(RunLog, AMonthsEndPerMonthAndTonesInPairs) {
     const std::string dir = scratchDir("log-months");
     // "Ülekanne" and back shows one window; then three months are passed.
     const std::string script = toTheMap + "key Enter\nkey Down 3\nkey Enter\n" + pass + pass + pass;
-    ASSERT_EQ(runGame(dir, script, "--log " + dir + "/run.log").code, 0);
+    ASSERT_EQ(runGameProcess(dir, script, "--log " + dir + "/run.log").code, 0);
     const std::vector<LogLine> log = readLog(dir + "/run.log");
     ASSERT_FALSE(log.empty());
 
@@ -268,8 +245,8 @@ TEST(RunLog, AMonthsEndPerMonthAndTonesInPairs) {
 TEST(RunLog, IsWholeAfterAFailedCheck) {
     const std::string dir = scratchDir("log-failed");
     autosaveWithOrderCounty(dir);
-    const ProgramRun run = runGame(dir, toTheMap + freeUgandi + "expect-text Ikaldus !\nkey Esc\n",
-                                   "--continue --log " + dir + "/run.log");
+    const GameProcessRun run = runGameProcess(dir, toTheMap + freeUgandi + "expect-text Ikaldus !\nkey Esc\n",
+                                              "--continue --log " + dir + "/run.log");
     ASSERT_EQ(run.code, 3);
     const std::string text = readTextFile(dir + "/run.log");
     ASSERT_FALSE(text.empty());
@@ -295,7 +272,7 @@ TEST(RunLog, AFileThatCannotBeMadeStopsBeforeTheGame) {
         {"--log", "--log needs a value"},
     };
     for (const auto& c : cases) {
-        const ProgramRun run = runGame(dir, toTheMap + "shot map.png\n", c.option);
+        const GameProcessRun run = runGameProcess(dir, toTheMap + "shot map.png\n", c.option);
         EXPECT_EQ(run.code, 2) << c.option;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(dir + "/shots/map.png")) << c.option;
@@ -305,7 +282,7 @@ TEST(RunLog, AFileThatCannotBeMadeStopsBeforeTheGame) {
 TEST(RunLog, AnOldFileIsReplaced) {
     const std::string dir = scratchDir("log-replaced");
     std::ofstream(dir + "/run.log") << std::string(100000, 'x') << "\n";
-    ASSERT_EQ(runGame(dir, toTheMap, "--log " + dir + "/run.log").code, 0);
+    ASSERT_EQ(runGameProcess(dir, toTheMap, "--log " + dir + "/run.log").code, 0);
     const std::string text = readTextFile(dir + "/run.log");
     EXPECT_EQ(text.find('x' + std::string("xxxxxxxx")), std::string::npos);
     EXPECT_NE(text.find("status 45 410 14 \"Tere tulemast !\""), std::string::npos);

@@ -31,13 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 struct Script {
     fs::path path;
     uint32_t seed;
@@ -53,7 +46,7 @@ std::vector<Script> campaignScripts() {
         for (const auto& entry : fs::directory_iterator(dir)) {
             if (entry.path().extension() != ".txt") continue;
             std::smatch seed;
-            const std::string opening = readFile(entry.path()).substr(0, 400);
+            const std::string opening = readTextFile(entry.path()).substr(0, 400);
             if (std::regex_search(opening, seed, std::regex("seed (\\d+)")))
                 scripts.push_back({entry.path(), static_cast<uint32_t>(std::stoul(seed[1]))});
         }
@@ -77,7 +70,7 @@ Played play(const Script& script, const std::string& language) {
                            "--data", SIRVETU_DATA_DIR, "--save-dir", run.dir + "/save", "--seed",
                            std::to_string(script.seed), "--lang", language, "--log", run.dir + "/log.txt"});
     run.missing = missingTranslations();
-    std::istringstream lines(readFile(run.dir + "/log.txt"));
+    std::istringstream lines(readTextFile(run.dir + "/log.txt"));
     for (std::string line; std::getline(lines, line);) run.log.push_back(line);
     useEstonian();
     return run;
@@ -208,7 +201,7 @@ std::vector<std::regex> drawnPatterns(const PoEntry& entry) {
 std::vector<PoEntry> englishEntries() {
     std::vector<PoEntry> entries;
     std::string error;
-    EXPECT_TRUE(parsePo(readFile(fs::path(SIRVETU_SOURCE_DIR) / "po/en.po"), entries, error)) << error;
+    EXPECT_TRUE(parsePo(readTextFile(fs::path(SIRVETU_SOURCE_DIR) / "po/en.po"), entries, error)) << error;
     entries.erase(
         std::remove_if(entries.begin(), entries.end(), [](const PoEntry& e) { return e.id.empty(); }),
         entries.end());
@@ -243,7 +236,7 @@ std::map<std::string, std::string> states(const Played& run) {
     std::map<std::string, std::string> found;
     for (const auto& entry : fs::directory_iterator(run.dir))
         if (entry.path().extension() == ".json")
-            found[entry.path().filename().string()] = readFile(entry.path());
+            found[entry.path().filename().string()] = readTextFile(entry.path());
     return found;
 }
 
@@ -359,7 +352,7 @@ protected:
         stopPlatform();
         useEstonian();
         run.code = 0;
-        std::istringstream lines(readFile(dir + "/log.txt"));
+        std::istringstream lines(readTextFile(dir + "/log.txt"));
         for (std::string line; std::getline(lines, line);) run.log.push_back(line);
         return run;
     }

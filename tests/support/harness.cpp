@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/harness.h"
 
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -96,6 +100,24 @@ std::string readTextFile(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+GameProcessRun runGameProcess(const std::string& dir, const std::string& script, const std::string& extra) {
+    const std::string scriptPath = dir + "/script.txt";
+    std::ofstream(scriptPath) << script;
+    std::filesystem::create_directories(dir + "/shots");
+    const std::string command = std::string(SIRVETU_PROGRAM) + " --headless --script " + scriptPath +
+                                " --shots " + dir + "/shots --save-dir " + dir + "/save --data " +
+                                SIRVETU_DATA_DIR + " --seed 7 " + extra + " 2>&1 >/dev/null";
+    GameProcessRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    std::array<char, 4096> buffer;
+    size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.err.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
 }
 
 long jsonNumber(const std::string& json, const std::string& name) {

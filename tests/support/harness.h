@@ -46,6 +46,15 @@ std::string scratchDir(const std::string& name);
 
 // Whole contents of a file, or empty.
 std::string readTextFile(const std::string& path);
+
+// The program run headless in a process of its own on `script` (written into
+// dir), seed 7, saves and shots in dir: its exit code and standard error.
+struct GameProcessRun {
+    int code = -1;
+    std::string err;
+};
+GameProcessRun runGameProcess(const std::string& dir, const std::string& script,
+                              const std::string& extra = "");
 // A whole-number field of a state dump; the county array comes first and
 // uses other names, so the first match is the campaign's own field.
 long jsonNumber(const std::string& json, const std::string& name);

@@ -18,4 +18,4 @@ command -v node >/dev/null 2>&1 || skip "no node"
 [ -d "$here/node_modules/puppeteer-core" ] || skip "no puppeteer-core (make web-test-deps)"
 command -v convert >/dev/null 2>&1 || skip "no ImageMagick"
 cd "$here" || exit 2
-SIRVETU_PAGE=$page SIRVETU_GAME=$game exec node --test --test-reporter=spec "$file"
+SIRVETU_PAGE=$page SIRVETU_GAME=$game exec node --test --test-reporter=tap "$file"

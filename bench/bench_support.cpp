@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/graphics.h"
-#include "platform/platform.h"
+#include "pc/graphics.h"
+#include "program/platform.h"
 
 bool startBenchPlatform(const std::string& script, std::string& error, const std::string& logPath) {
     stopPlatform();

@@ -15,11 +15,11 @@
 #include "bench_support.h"
 #include "campaign/campaign.h"
 #include "campaign/main_screen.h"
-#include "platform/graphics.h"
-#include "platform/platform.h"
-#include "platform/random.h"
-#include "platform/testing.h"
-#include "platform/timer.h"
+#include "pc/clock.h"
+#include "pc/graphics.h"
+#include "pc/random.h"
+#include "pc/testing.h"
+#include "program/platform.h"
 #include "ui/pointer.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
-#include "platform/graphics.h"
+#include "pc/graphics.h"
 
 namespace {
 

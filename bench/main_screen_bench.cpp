@@ -11,8 +11,8 @@
 #include "bench_support.h"
 #include "campaign/main_screen.h"
 #include "campaign/state.h"
-#include "platform/graphics.h"
-#include "platform/platform.h"
+#include "pc/graphics.h"
+#include "program/platform.h"
 
 namespace {
 

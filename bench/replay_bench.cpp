@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "campaign/startup.h"
-#include "platform/console.h"
-#include "platform/platform.h"
-#include "platform/replay.h"
-#include "platform/timer.h"
+#include "host/console.h"
+#include "pc/clock.h"
+#include "program/platform.h"
+#include "program/replay.h"
+#include "program/run_program.h"
 
 namespace fs = std::filesystem;
 

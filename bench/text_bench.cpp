@@ -8,9 +8,9 @@
 #include <string>
 
 #include "bench_support.h"
-#include "platform/cp437.h"
-#include "platform/graphics.h"
-#include "platform/platform.h"
+#include "pc/cp437.h"
+#include "pc/graphics.h"
+#include "program/platform.h"
 
 namespace {
 

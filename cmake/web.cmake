@@ -19,12 +19,12 @@ function(sirvetu_web_sources out)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
-sirvetu_web_sources(platform_sources platform platform/web)
-list(FILTER platform_sources EXCLUDE REGEX "_windows\\.cpp$")
+sirvetu_web_sources(platform_sources pc host program backends backends/web)
+list(FILTER platform_sources EXCLUDE REGEX "_windows\\.cpp$|/backends/[a-z]+_backends\\.cpp$")
 sirvetu_web_sources(game_sources ui assets campaign actions battles options)
 
 add_executable(sirvetu src/main.cpp ${platform_sources} ${game_sources}
-                       src/platform/backends/web_backends.cpp)
+                       src/backends/web_backends.cpp)
 target_include_directories(sirvetu PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_compile_definitions(sirvetu PRIVATE SIRVETU_VERSION="${PROJECT_VERSION}")
 

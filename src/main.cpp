@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "campaign/startup.h"
+#include "program/run_program.h"
 
 // Last: the calls game code must not make stop compiling here.
-#include "platform/forbidden.h"
+#include "pc/forbidden.h"
 
 int main(int argc, char** argv) {
     return runProgram(std::vector<std::string>(argv, argv + argc));

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Planted machine calls in game code fail the build, and a planted game file
-# that dodges platform/forbidden.h fails tests/check_sources.sh.
+# that dodges pc/forbidden.h fails tests/check_sources.sh.
 # Usage: forbidden_calls_test.sh CXX
 set -u
 cxx=$1
@@ -16,7 +16,7 @@ fail() {
 
 # compile INCLUDE BODY: a game source with the header last, checked for syntax.
 compile() {
-    printf '#include <%s>\n\n// Last.\n#include "platform/forbidden.h"\n\nvoid planted() {\n    %s;\n}\n' "$1" "$2" \
+    printf '#include <%s>\n\n// Last.\n#include "pc/forbidden.h"\n\nvoid planted() {\n    %s;\n}\n' "$1" "$2" \
         >"$work/planted.cpp"
     "$cxx" -std=c++20 -fsyntax-only -I "$src/src" "$work/planted.cpp" >"$work/out" 2>&1
 }
@@ -77,13 +77,13 @@ plant() {
 good='#include <string>
 
 // Last.
-#include "platform/forbidden.h"'
+#include "pc/forbidden.h"'
 plant good.cpp "$good" || fail "a good game file was refused: $(cat "$work/out")"
 plant missing.cpp '#include <filesystem>
 void f() { std::filesystem::remove("x"); }'
 status=$?
 [ $status -ne 0 ] && grep -q 'missing.cpp: its last include' "$work/out" || fail "a file without the header passed"
-plant early.cpp '#include "platform/forbidden.h"
+plant early.cpp '#include "pc/forbidden.h"
 #include <unistd.h>'
 status=$?
 [ $status -ne 0 ] && grep -q 'early.cpp: its last include' "$work/out" || fail "a file with the header first passed"

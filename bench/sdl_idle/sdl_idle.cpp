@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_line.h"
-#include "platform/cp437.h"
-#include "platform/graphics.h"
-#include "platform/input.h"
-#include "platform/platform.h"
+#include "pc/cp437.h"
+#include "pc/graphics.h"
+#include "pc/keyboard.h"
+#include "pc/mouse.h"
+#include "program/command_line.h"
+#include "program/platform.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
-#include "platform/speaker.h"
-#include "platform/timer.h"
+#include "pc/clock.h"
+#include "pc/speaker.h"
+#include "program/platform.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "campaign/main_screen.h"
 #include "campaign/pick_county.h"
-#include "platform/graphics.h"
-#include "platform/input.h"
+#include "pc/graphics.h"
+#include "pc/keyboard.h"
 #include "ui/draw.h"
 #include "ui/menu.h"
 #include "ui/picture.h"
@@ -16,7 +16,7 @@
 #include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
-#include "platform/forbidden.h"
+#include "pc/forbidden.h"
 
 namespace {
 

@@ -12,15 +12,15 @@
 #include "assets/title_intro.h"
 #include "campaign/main_screen.h"
 #include "campaign/pick_county.h"
-#include "platform/graphics.h"
-#include "platform/input.h"
+#include "pc/graphics.h"
+#include "pc/keyboard.h"
 #include "ui/menu.h"
 #include "ui/pointer.h"
 #include "ui/status.h"
 #include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
-#include "platform/forbidden.h"
+#include "pc/forbidden.h"
 
 namespace {
 

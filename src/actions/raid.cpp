@@ -4,16 +4,16 @@
 #include "actions/raid.h"
 
 #include "campaign/main_screen.h"
-#include "platform/graphics.h"
-#include "platform/input.h"
-#include "platform/random.h"
+#include "pc/graphics.h"
+#include "pc/keyboard.h"
+#include "pc/random.h"
 #include "ui/draw.h"
 #include "ui/pointer.h"
 #include "ui/status.h"
 #include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
-#include "platform/forbidden.h"
+#include "pc/forbidden.h"
 
 namespace {
 

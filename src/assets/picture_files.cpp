@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/files.h"
-#include "platform/graphics.h"
+#include "host/files.h"
+#include "pc/graphics.h"
 #include "ui/draw.h"
 
 // Last: the calls game code must not make stop compiling here.
-#include "platform/forbidden.h"
+#include "pc/forbidden.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "assets/picture_files.h"
-#include "platform/graphics.h"
+#include "pc/graphics.h"
 #include "ui/draw.h"
 #include "ui/pointer.h"
 #include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
-#include "platform/forbidden.h"
+#include "pc/forbidden.h"
 
 const uint8_t introPalette[16] = {0, 1, 2, 3, 4, 5, 32, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "assets/title_intro.h"
-#include "platform/graphics.h"
-#include "platform/input.h"
-#include "platform/random.h"
-#include "platform/timer.h"
+#include "pc/clock.h"
+#include "pc/graphics.h"
+#include "pc/keyboard.h"
+#include "pc/random.h"
 #include "ui/draw.h"
 #include "ui/menu.h"
 #include "ui/pointer.h"
@@ -15,7 +15,7 @@
 #include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
-#include "platform/forbidden.h"
+#include "pc/forbidden.h"
 
 const uint8_t heavyLoss[6] = {0, 10, 8, 6, 4, 2};
 const uint8_t lightLoss[6] = {0, 1, 2, 3, 4, 5};

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "platform/graphics.h"
-#include "platform/input.h"
-#include "platform/random.h"
+#include "pc/graphics.h"
+#include "pc/keyboard.h"
+#include "pc/random.h"
 #include "ui/draw.h"
 #include "ui/menu.h"
 #include "ui/pointer.h"
@@ -15,7 +15,7 @@
 #include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
-#include "platform/forbidden.h"
+#include "pc/forbidden.h"
 
 const SiegeEffect siegeEffects[5][5] = {
     // own          Tõrv          Kivid         Vesi          Tuli

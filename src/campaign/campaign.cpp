@@ -14,17 +14,17 @@
 #include "campaign/state_json.h"
 #include "options/autosave.h"
 #include "options/options.h"
-#include "platform/graphics.h"
-#include "platform/platform.h"
-#include "platform/random.h"
-#include "platform/trace.h"
+#include "pc/graphics.h"
+#include "pc/random.h"
+#include "pc/trace.h"
+#include "program/platform.h"
 #include "ui/draw.h"
 #include "ui/menu.h"
 #include "ui/status.h"
 #include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
-#include "platform/forbidden.h"
+#include "pc/forbidden.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 
 #include "assets/picture_files.h"
 #include "assets/title_intro.h"
-#include "platform/graphics.h"
+#include "pc/graphics.h"
 #include "ui/draw.h"
 #include "ui/menu.h"
 #include "ui/status.h"
 #include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
-#include "platform/forbidden.h"
+#include "pc/forbidden.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include "battles/siege.h"
 #include "campaign/main_screen.h"
 #include "campaign/pick_county.h"
-#include "platform/cp437.h"
-#include "platform/random.h"
+#include "pc/cp437.h"
+#include "pc/random.h"
 #include "ui/status.h"
 #include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
-#include "platform/forbidden.h"
+#include "pc/forbidden.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 #include <string>
 
 #include "campaign/pick_county.h"
-#include "platform/graphics.h"
+#include "pc/graphics.h"
 #include "ui/draw.h"
 #include "ui/menu.h"
 #include "ui/status.h"
 #include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
-#include "platform/forbidden.h"
+#include "pc/forbidden.h"
 
 namespace {
 

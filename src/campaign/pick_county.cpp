@@ -4,8 +4,8 @@
 #include <string>
 
 #include "campaign/main_screen.h"
-#include "platform/graphics.h"
-#include "platform/input.h"
+#include "pc/graphics.h"
+#include "pc/keyboard.h"
 #include "ui/draw.h"
 #include "ui/picture.h"
 #include "ui/pointer.h"
@@ -13,7 +13,7 @@
 #include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
-#include "platform/forbidden.h"
+#include "pc/forbidden.h"
 
 namespace {
 

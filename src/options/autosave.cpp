@@ -4,12 +4,12 @@
 #include <optional>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/files.h"
+#include "host/console.h"
+#include "host/files.h"
 #include "ui/draw.h"
 
 // Last: the calls game code must not make stop compiling here.
-#include "platform/forbidden.h"
+#include "pc/forbidden.h"
 
 namespace {
 

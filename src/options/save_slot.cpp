@@ -5,11 +5,11 @@
 #include <type_traits>
 #include <variant>
 
-#include "platform/cp437.h"
-#include "platform/graphics.h"
+#include "pc/cp437.h"
+#include "pc/graphics.h"
 
 // Last: the calls game code must not make stop compiling here.
-#include "platform/forbidden.h"
+#include "pc/forbidden.h"
 
 namespace {
 

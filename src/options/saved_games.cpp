@@ -5,18 +5,18 @@
 #include <optional>
 
 #include "campaign/campaign.h"
+#include "host/console.h"
+#include "host/files.h"
 #include "options/options.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/graphics.h"
-#include "platform/input.h"
+#include "pc/graphics.h"
+#include "pc/keyboard.h"
 #include "ui/draw.h"
 #include "ui/menu.h"
 #include "ui/status.h"
 #include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
-#include "platform/forbidden.h"
+#include "pc/forbidden.h"
 
 namespace {
 

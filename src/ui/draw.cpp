@@ -2,13 +2,13 @@
 // The drawing primitives every screen is built from.
 #include "ui/draw.h"
 
-#include "platform/graphics.h"
-#include "platform/speaker.h"
-#include "platform/timer.h"
-#include "platform/trace.h"
+#include "pc/clock.h"
+#include "pc/graphics.h"
+#include "pc/speaker.h"
+#include "pc/trace.h"
 
 // Last: the calls game code must not make stop compiling here.
-#include "platform/forbidden.h"
+#include "pc/forbidden.h"
 
 const FontMetric fontMetrics[11] = {
     {0, 0, 0},    {5, 20, 8},   {5, 23, 9},   {7, 25, 10},  {9, 32, 14},   {12, 40, 19},

@@ -5,15 +5,15 @@
 
 #include <algorithm>
 
-#include "platform/graphics.h"
-#include "platform/input.h"
-#include "platform/timer.h"
+#include "pc/clock.h"
+#include "pc/graphics.h"
+#include "pc/keyboard.h"
 #include "ui/draw.h"
 #include "ui/pointer.h"
 #include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
-#include "platform/forbidden.h"
+#include "pc/forbidden.h"
 
 const MenuLayoutDef menuLayouts[layoutSaveSlots + 1] = {
     {583, 130, CenterText},  // layoutPanel

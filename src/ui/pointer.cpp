@@ -3,12 +3,13 @@
 // and the pause the player may cut short.
 #include "ui/pointer.h"
 
-#include "platform/input.h"
-#include "platform/timer.h"
+#include "pc/clock.h"
+#include "pc/keyboard.h"
+#include "pc/mouse.h"
 #include "ui/draw.h"
 
 // Last: the calls game code must not make stop compiling here.
-#include "platform/forbidden.h"
+#include "pc/forbidden.h"
 
 bool mousePresent = false;
 

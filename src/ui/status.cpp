@@ -3,13 +3,13 @@
 // single pop-up window with the picture it covers.
 #include "ui/status.h"
 
-#include "platform/graphics.h"
-#include "platform/timer.h"
-#include "platform/trace.h"
+#include "pc/clock.h"
+#include "pc/graphics.h"
+#include "pc/trace.h"
 #include "ui/draw.h"
 
 // Last: the calls game code must not make stop compiling here.
-#include "platform/forbidden.h"
+#include "pc/forbidden.h"
 
 PictureBuffer windowSave;
 uint16_t windowSaveSize = 0;

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/files.h"
+#include "host/console.h"
+#include "host/files.h"
+#include "pc/cp437.h"
 
 // Last: the calls game code must not make stop compiling here.
-#include "platform/forbidden.h"
+#include "pc/forbidden.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "campaign/campaign_fixture.h"
-#include "platform/testing.h"
+#include "pc/testing.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "campaign/campaign_fixture.h"
-#include "platform/random.h"
+#include "pc/random.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <ostream>
 
 #include "campaign/campaign_fixture.h"
-#include "platform/input.h"
-#include "platform/testing.h"
+#include "pc/keyboard.h"
+#include "pc/testing.h"
 
 namespace {
 

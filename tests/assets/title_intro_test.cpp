@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing.h"
+#include "pc/testing.h"
 #include "support/harness.h"
 #include "ui/draw.h"
 #include "ui/pointer.h"

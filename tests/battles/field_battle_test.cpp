@@ -10,10 +10,10 @@
 #include "assets/picture_files.h"
 #include "assets/title_intro.h"
 #include "campaign/campaign_fixture.h"
-#include "platform/input.h"
-#include "platform/random.h"
-#include "platform/testing.h"
-#include "platform/timer.h"
+#include "pc/clock.h"
+#include "pc/mouse.h"
+#include "pc/random.h"
+#include "pc/testing.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "campaign/campaign_fixture.h"
-#include "platform/random.h"
+#include "pc/random.h"
 #include "ui/menu.h"
 
 namespace {

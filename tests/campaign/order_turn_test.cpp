@@ -9,7 +9,7 @@
 #include "assets/picture_files.h"
 #include "assets/title_intro.h"
 #include "campaign_fixture.h"
-#include "platform/random.h"
+#include "pc/random.h"
 
 namespace {
 

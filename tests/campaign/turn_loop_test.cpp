@@ -8,7 +8,7 @@
 #include "actions/raid.h"
 #include "campaign/campaign.h"
 #include "campaign_fixture.h"
-#include "platform/random.h"
+#include "pc/random.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <sstream>
 #include <vector>
 
-#include "campaign/startup.h"
 #include "county_map.h"
+#include "program/run_program.h"
 #include "support/harness.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "campaign/startup.h"
+#include "program/run_program.h"
 #include "support/harness.h"
 
 namespace {

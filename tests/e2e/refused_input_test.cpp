@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "campaign/startup.h"
+#include "program/run_program.h"
 #include "support/harness.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <sstream>
 
-#include "campaign/startup.h"
+#include "program/run_program.h"
 #include "support/harness.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "campaign/startup.h"
+#include "program/run_program.h"
 #include "support/harness.h"
 
 namespace {

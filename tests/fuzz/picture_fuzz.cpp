@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "assets/picture_files.h"
-#include "platform/graphics.h"
+#include "pc/graphics.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> bytes(data, data + size);

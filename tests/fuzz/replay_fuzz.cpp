@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/replay_file.h"
-#include "platform/screen.h"
+#include "pc/screen.h"
+#include "program/replay_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::vector<std::string> names = {"EGAVGA.BGI", "GOTH.CHR", "SEISUD.VRK"};

@@ -9,9 +9,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/input.h"
-#include "platform/platform.h"
-#include "platform/testing.h"
+#include "pc/keyboard.h"
+#include "pc/mouse.h"
+#include "pc/testing.h"
+#include "program/platform.h"
 
 namespace fs = std::filesystem;
 

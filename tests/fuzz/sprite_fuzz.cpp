@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "assets/picture_files.h"
-#include "platform/graphics.h"
+#include "pc/graphics.h"
 #include "ui/draw.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

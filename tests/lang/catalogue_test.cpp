@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "campaign/startup.h"
-#include "platform/cp437.h"
+#include "pc/cp437.h"
 #include "po.h"
+#include "program/run_program.h"
 #include "support/harness.h"
 #include "ui/translation.h"
 

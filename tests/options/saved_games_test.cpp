@@ -17,9 +17,9 @@
 
 #include "campaign/campaign_fixture.h"
 #include "campaign/state_json.h"
-#include "platform/command_line.h"
-#include "platform/files.h"
-#include "platform/testing.h"
+#include "host/files.h"
+#include "pc/testing.h"
+#include "program/command_line.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/command_line.h"
-#include "platform/random.h"
-#include "platform/timer.h"
+#include "pc/clock.h"
+#include "pc/random.h"
+#include "program/command_line.h"
 
 void startHeadless(const std::string& script, uint32_t seed, bool graphics) {
     PlatformOptions options;

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/cp437.h"
-#include "platform/graphics.h"
-#include "platform/platform.h"
-#include "platform/testing.h"
+#include "pc/cp437.h"
+#include "pc/graphics.h"
+#include "pc/testing.h"
+#include "program/platform.h"
 
 // Starts the headless backend on the build's data folder and, unless told
 // otherwise, the graphics mode. `script` is in the language of --script.

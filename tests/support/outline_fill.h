@@ -9,7 +9,7 @@
 
 #include "campaign/main_screen.h"
 #include "campaign/state.h"
-#include "platform/graphics.h"
+#include "pc/graphics.h"
 
 inline std::vector<bool> fillArea(const std::vector<uint8_t>& p, std::initializer_list<Point> seeds) {
     std::vector<bool> in(p.size(), false);

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/input.h"
+#include "pc/mouse.h"
 #include "toolkit_fixture.h"
 
 namespace {

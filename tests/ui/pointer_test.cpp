@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/input.h"
-#include "platform/testing.h"
+#include "pc/keyboard.h"
+#include "pc/mouse.h"
+#include "pc/testing.h"
 #include "toolkit_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "pc/graphics.h"
 #include "support/harness.h"
 #include "ui/draw.h"
 #include "ui/menu.h"

@@ -4,8 +4,8 @@
 #include "assets/title_intro.h"
 #include "campaign/main_screen.h"
 #include "campaign/state.h"
-#include "platform/graphics.h"
-#include "platform/platform.h"
+#include "pc/graphics.h"
+#include "program/platform.h"
 #include "ui/draw.h"
 #include "ui/translation.h"
 

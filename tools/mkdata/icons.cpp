@@ -113,7 +113,7 @@ bool writePng(const std::string& path, const std::vector<uint8_t>& rgba, int siz
 bool writeWindowIcon(const std::string& path, const std::vector<uint8_t>& rgba, std::string& error) {
     std::string text =
         "// Written by tools/mkdata from art/: the window icon, RGBA, row by row.\n"
-        "#include \"platform/sdl/window_icon.h\"\n\n"
+        "#include \"backends/sdl/window_icon.h\"\n\n"
         "static_assert(windowIconSize == " +
         std::to_string(windowIconSize) +
         ");\n"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/cp437.h"
+#include "pc/cp437.h"
 #include "ui/translation.h"
 
 namespace {

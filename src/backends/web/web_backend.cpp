@@ -1,0 +1,388 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The browser backend: the frame into a <canvas>, input from DOM events, the
+// speaker through Web Audio, the clock from performance.now(). The page's
+// script (web/sirvetu-page.js) owns the DOM; this file talks to it through
+// Module.sirvetu, and every wait hands the thread back to the browser with
+// Asyncify, so the page stays live while the game busy-waits.
+#include <emscripten.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "backends/idle_wait.h"
+#include "backends/square_wave.h"
+#include "host/console.h"
+#include "host/files.h"
+#include "pc/backend.h"
+#include "pc/cp437.h"
+#include "pc/screen.h"
+#include "program/platform.h"
+#include "program/replay.h"
+
+// An event from the page, packed in one int: the kind in the top four bits.
+// 1 character (a Unicode code point), 2 extended key (scan code),
+// 3 mouse (x, y, buttons), 4 screenshot, 5 control code.
+// clang-format off
+EM_JS(int, sirvetu_web_take_event, (), {
+    const s = Module.sirvetu;
+    return s && s.events.length ? s.events.shift() : -1;
+});
+
+// Waits up to `ms` milliseconds, less when an event comes; 0 only yields.
+EM_JS(void, sirvetu_web_wait, (int ms), {
+    Asyncify.handleSleep(function(wakeUp) {
+        const s = Module.sirvetu;
+        if (s.events.length) { wakeUp(); return; }
+        let done = false;
+        const finish = function() {
+            if (done) return;
+            done = true;
+            s.waker = null;
+            clearTimeout(timer);
+            wakeUp();
+        };
+        const timer = ms > 0 ? setTimeout(finish, ms) : 0;
+        if (ms <= 0) s.yieldNow(finish);
+        s.waker = finish;
+    });
+});
+
+EM_JS(void, sirvetu_web_present, (const uint8_t* rgba, int width, int height), {
+    Module.sirvetu.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+});
+
+EM_JS(void, sirvetu_web_tone, (int hertz), { Module.sirvetu.tone(hertz); });
+
+EM_JS(void, sirvetu_web_sync, (), {
+    Asyncify.handleSleep(function(wakeUp) { Module.sirvetu.sync(wakeUp); });
+});
+
+EM_JS(void, sirvetu_web_download, (const char* path), { Module.sirvetu.download(UTF8ToString(path)); });
+
+EM_JS(void, sirvetu_web_finished, (int code), { Module.sirvetu.finished(code); });
+
+// The game looked for input and found none: the page's tests go on from here.
+EM_JS(void, sirvetu_web_quiet_poll, (), { Module.sirvetu.quietPolls++; });
+// clang-format on
+
+namespace {
+
+constexpr int eventText = 1, eventExtended = 2, eventMouse = 3, eventScreenshot = 4, eventControl = 5;
+// The browser lets a page run this long without a yield before it judges it
+// stuck; a busy game loop yields far sooner, so that input and pictures flow.
+constexpr uint64_t yieldEveryMicros = 8000;
+
+std::string utf8(unsigned codePoint) {
+    std::string out;
+    if (codePoint < 0x80) {
+        out += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        out += static_cast<char>(0xC0 | (codePoint >> 6));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        out += static_cast<char>(0xE0 | (codePoint >> 12));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+    return out;
+}
+
+// Emscripten's file system starts with a umask of 0777, under which the save
+// code's new files would be made with no permissions and never read back;
+// set before main, as the first save file is made before any backend starts.
+const mode_t startingUmask = ::umask(022);
+
+class WebBackend;
+WebBackend* running = nullptr;
+
+class WebBackend : public Backend {
+public:
+    WebBackend(const PlatformOptions& options, InputSink& input)
+        : input_(input), saveDir_(options.saveDir), rgba_(size_t{screenWidth} * screenHeight * 4, 255) {
+        running = this;
+        start_ = emscripten_get_now();
+        lastYield_ = 0;
+        setSaveWrittenHook([] { sirvetu_web_sync(); });
+    }
+    ~WebBackend() override {
+        setSaveWrittenHook(nullptr);
+        if (running == this) running = nullptr;
+    }
+
+    uint64_t now() override { return static_cast<uint64_t>((emscripten_get_now() - start_) * 1000.0); }
+
+    void sleep(unsigned milliseconds) override {
+        if (replayPlaying()) {
+            fastForward();
+            return;
+        }
+        const uint64_t end = now() + uint64_t{milliseconds} * 1000;
+        for (;;) {
+            pump();
+            presentIfDue();
+            const uint64_t t = now();
+            if (t >= end) return;
+            uint64_t wake = end;
+            if (uint64_t due = frameDue()) wake = std::min(wake, due);
+            waitUntil(wake);
+        }
+    }
+
+    void poll(PollKind kind, bool keyBufferEmpty) override {
+        if (kind == PollKind::clock) clockQuietUntil_ = 0;
+        // The game reads the mouse state as soon as this returns.
+        if (kind == PollKind::mouse) buttonsUnseen_ = false;
+        if (replayPlaying()) {
+            fastForward();
+            return;
+        }
+        bool inputNow = pump();
+        presentIfDue();
+        if (kind != PollKind::clock && keyBufferEmpty && !inputNow && !held_) sirvetu_web_quiet_poll();
+        const unsigned kindBit = 1u << static_cast<unsigned>(kind);
+        IdleWait wait;
+        wait.now = now();
+        wait.kind = kind;
+        wait.inputWaiting = inputNow || held_ || (kind == PollKind::keyboard && !keyBufferEmpty);
+        wait.clockRead = clockRead_;
+        wait.clockReadAt = clockReadAt_;
+        wait.clockSeenTick = clockSeenTick_;
+        wait.clockQuietUntil = clockQuietUntil_;
+        wait.clockReadsInARow = clockReadsInARow_;
+        wait.reacting = (pollsSinceInput_ & kindBit) == 0;
+        wait.buttonHeld = buttons_ != 0;
+        wait.frameDue = frameDue();
+        const uint64_t wake = idleWakeAt(wait);
+        if (wait.inputWaiting) pollsSinceInput_ = 0;
+        if (wake > wait.now) {
+            if (waitUntil(wake)) inputNow = pump() || inputNow;
+        } else if (wait.now - lastYield_ >= yieldEveryMicros) {
+            sirvetu_web_wait(0);
+            lastYield_ = now();
+            inputNow = pump() || inputNow;
+        }
+        if (!inputNow && !wait.inputWaiting) pollsSinceInput_ |= kindBit;
+        if (kind != PollKind::clock) {
+            clockReadsInARow_ = 0;
+            return;
+        }
+        clockReadAt_ = now();
+        const uint64_t tick = clockReadAt_ / clockTickMicros;
+        clockReadsInARow_ = clockRead_ && tick == clockSeenTick_ ? clockReadsInARow_ + 1 : 1;
+        clockRead_ = true;
+        clockSeenTick_ = tick;
+    }
+
+    void clockQuietFor(unsigned hundredths) override {
+        if (clockRead_) clockQuietUntil_ = (clockSeenTick_ + hundredths) * clockTickMicros;
+    }
+
+    void toneOn(unsigned hertz) override { sirvetu_web_tone(static_cast<int>(hertz)); }
+    void toneOff() override { sirvetu_web_tone(0); }
+
+    void show(const Screen& screen) override { latest_ = screen; }
+
+    void flush() override { present(); }
+
+    int finish(int code) override {
+        sirvetu_web_finished(code);
+        return code;
+    }
+
+    // FNV-1a, 64 bits, of the frame's colours pixel by pixel without the
+    // cursor, as a replay's marks hash the screen.
+    uint64_t frameHash() const {
+        uint64_t h = 0xcbf29ce484222325ull;
+        if (!latest_.pixels) return h;
+        for (int i = 0; i < screenWidth * screenHeight; ++i)
+            for (uint8_t byte : latest_.colours[latest_.pixels[i] & 15]) h = (h ^ byte) * 0x100000001b3ull;
+        return h;
+    }
+
+private:
+    // A replay runs as fast as the page lets it: the game's clock is the
+    // recording's, and the host's input is not taken meanwhile.
+    void fastForward() {
+        pump();
+        presentIfDue();
+        if (now() - lastYield_ >= yieldEveryMicros) {
+            sirvetu_web_wait(0);
+            lastYield_ = now();
+        }
+    }
+
+    // Sleeps on the page's events until `until`; true when one came.
+    bool waitUntil(uint64_t until) {
+        const uint64_t t = now();
+        if (until <= t) return false;
+        const auto ms = static_cast<int>(std::min<uint64_t>((until - t + 999) / 1000, 1000));
+        sirvetu_web_wait(ms);
+        lastYield_ = now();
+        return now() < until;
+    }
+
+    // A press and its release that come together reach the game as two
+    // mouse readings: a button change waits until the game has seen the last.
+    bool pump() {
+        bool any = false;
+        for (;;) {
+            int event = held_ ? held_ : sirvetu_web_take_event();
+            held_ = 0;
+            if (event < 0) break;
+            if (event >> 28 == eventMouse && ((event >> 20) & 3) != buttons_ && buttonsUnseen_) {
+                held_ = event;
+                break;
+            }
+            any = true;
+            const int kind = event >> 28;
+            const int value = event & 0x0FFFFFFF;
+            if (kind == eventText) {
+                const std::string bytes = cp437(utf8(static_cast<unsigned>(value)));
+                // A character the code page lacks is not typed at all.
+                if (bytes.size() == 1 && (bytes[0] != '?' || value == '?'))
+                    input_.key(static_cast<uint8_t>(bytes[0]));
+            } else if (kind == eventControl) {
+                input_.key(static_cast<uint8_t>(value & 0xFF));
+            } else if (kind == eventExtended) {
+                input_.extendedKey(static_cast<uint8_t>(value & 0xFF));
+            } else if (kind == eventMouse) {
+                pointerX_ = static_cast<uint16_t>(std::min(value & 0x3FF, screenWidth - 1));
+                pointerY_ = static_cast<uint16_t>(std::min((value >> 10) & 0x1FF, screenHeight - 1));
+                const auto pressed = static_cast<uint16_t>((value >> 20) & 3);
+                if (pressed != buttons_) buttonsUnseen_ = true;
+                buttons_ = pressed;
+                input_.mouse(pointerX_, pointerY_, buttons_);
+            } else if (kind == eventScreenshot) {
+                screenshot();
+            }
+        }
+        // The game's word on the clock covered a wait without input, and it
+        // now has something to take in.
+        if (any) {
+            clockQuietUntil_ = 0;
+            pollsSinceInput_ = 0;
+        }
+        return any;
+    }
+
+    bool changed() const {
+        if (latest_.generation != shownGeneration_ || !presentedOnce_) return true;
+        if (std::memcmp(latest_.colours, shownColours_, sizeof shownColours_) != 0) return true;
+        if (latest_.cursorVisible != shownCursor_) return true;
+        return latest_.cursorVisible && (latest_.cursorX != shownX_ || latest_.cursorY != shownY_);
+    }
+
+    uint64_t frameDue() {
+        if (!latest_.graphics || !latest_.pixels || !changed()) return 0;
+        return presentedOnce_ ? lastPresent_ + frameMicros : now();
+    }
+
+    void presentIfDue() {
+        const uint64_t due = frameDue();
+        if (due != 0 && due <= now()) present();
+    }
+
+    void present() {
+        if (!latest_.graphics || !latest_.pixels) return;
+        const int n = screenWidth * screenHeight;
+        for (int i = 0; i < n; ++i) {
+            const uint8_t* c = latest_.colours[latest_.pixels[i] & 15];
+            uint8_t* out = &rgba_[static_cast<size_t>(i) * 4];
+            out[0] = c[0], out[1] = c[1], out[2] = c[2];
+        }
+        if (latest_.cursorVisible && latest_.cursorShape) drawCursor();
+        sirvetu_web_present(rgba_.data(), screenWidth, screenHeight);
+        presentedOnce_ = true;
+        lastPresent_ = now();
+        shownGeneration_ = latest_.generation;
+        std::memcpy(shownColours_, latest_.colours, sizeof shownColours_);
+        shownCursor_ = latest_.cursorVisible;
+        shownX_ = latest_.cursorX;
+        shownY_ = latest_.cursorY;
+    }
+
+    // Over the picture only, as the SDL backend and the screenshots draw it.
+    void drawCursor() {
+        for (int row = 0; row < cursorHeight; ++row) {
+            for (int col = 0; col < cursorWidth; ++col) {
+                const char c = latest_.cursorShape[row][col];
+                const int x = latest_.cursorX + col, y = latest_.cursorY + row;
+                if (c == ' ' || x < 0 || y < 0 || x >= screenWidth || y >= screenHeight) continue;
+                const uint8_t v = c == '#' ? 0 : 255;
+                uint8_t* out = &rgba_[(static_cast<size_t>(y) * screenWidth + x) * 4];
+                out[0] = out[1] = out[2] = v;
+            }
+        }
+    }
+
+    // Kept in the save folder, and so in the browser's storage, then handed
+    // to the player as a download.
+    void screenshot() {
+        if (!latest_.graphics) return;
+        std::string path;
+        for (int n = 1; n < 1000; ++n) {
+            path = saveDir_ + "/sirvetu-" + std::to_string(n) + ".png";
+            FileStatus status;
+            if (!readPlainFile(path, 1, status) && status.fault == FileFault::missing) break;
+        }
+        if (!writeScreenshot(path)) {
+            writeErrorLine("sirvetu: screenshot not written to " + path);
+            return;
+        }
+        sirvetu_web_sync();
+        sirvetu_web_download(path.c_str());
+    }
+
+    InputSink& input_;
+    std::string saveDir_;
+    std::vector<uint8_t> rgba_;
+    Screen latest_;
+    double start_ = 0;
+    uint64_t lastYield_ = 0;
+    uint16_t pointerX_ = 0, pointerY_ = 0, buttons_ = 0;
+    bool buttonsUnseen_ = false;
+    int held_ = 0;  // an event taken from the page and not yet handed on; 0 none
+    bool clockRead_ = false;
+    uint64_t clockReadAt_ = 0;
+    uint64_t clockSeenTick_ = 0;
+    uint64_t clockQuietUntil_ = 0;
+    unsigned clockReadsInARow_ = 0;
+    unsigned pollsSinceInput_ = 0;
+    bool presentedOnce_ = false;
+    uint64_t lastPresent_ = 0;
+    uint32_t shownGeneration_ = 0;
+    uint8_t shownColours_[16][3] = {};
+    bool shownCursor_ = false;
+    int shownX_ = 0, shownY_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makeWebBackend(const PlatformOptions& options, InputSink& input,
+                                        std::string& /*error*/, int& /*exitCode*/) {
+    return std::make_unique<WebBackend>(options, input);
+}
+
+// For the page's tests: the campaign's state dump and the shown frame's hash.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* sirvetu_state_json() {
+    static std::string json;
+    StateReporter report = stateReporter();
+    json = report ? report() : std::string("{}");
+    return json.c_str();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* sirvetu_frame_hash() {
+    static char text[17];
+    const uint64_t h = running ? running->frameHash() : 0;
+    for (int i = 0; i < 16; ++i) text[i] = "0123456789abcdef"[(h >> (60 - 4 * i)) & 15];
+    text[16] = 0;
+    return text;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int sirvetu_replay_playing() {
+    return replayPlaying() ? 1 : 0;
+}

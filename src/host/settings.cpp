@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "host/settings.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "host/console.h"
+#include "host/files.h"
+#include "host/host.h"
+#include "program/platform.h"
+
+namespace {
+
+// A few short lines; anything much larger is not this file.
+constexpr size_t settingsByteLimit = 4096;
+constexpr int largestScale = 16;  // as the command line's --scale
+
+struct SettingsFile {
+    std::string path;      // empty: nothing is written
+    Settings held;         // what the file holds, or will once written
+    bool current = false;  // the file on disk holds `held`
+    bool writeFailureTold = false;
+};
+
+SettingsFile file;
+
+std::string trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+bool parseSwitch(const std::string& value, bool& out) {
+    if (value == "true") return out = true, true;
+    if (value == "false") return out = false, true;
+    return false;
+}
+
+bool parseScale(const std::string& value, int& out) {
+    if (value.empty() || value.size() > 2 || value.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const int n = std::atoi(value.c_str());
+    if (n > largestScale) return false;
+    out = n;
+    return true;
+}
+
+bool parseLine(const std::string& line, Settings& settings, std::string& error) {
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) {
+        error = "not key = value";
+        return false;
+    }
+    const std::string key = trimmed(line.substr(0, equals));
+    const std::string value = trimmed(line.substr(equals + 1));
+    if (key == "fullscreen" || key == "mute") {
+        if (parseSwitch(value, key == "mute" ? settings.mute : settings.fullScreen)) return true;
+        error = key + " is true or false, not \"" + value + "\"";
+        return false;
+    }
+    if (key == "scale") {
+        if (parseScale(value, settings.scale)) return true;
+        error = "scale is a whole number 0.." + std::to_string(largestScale) + ", not \"" + value + "\"";
+        return false;
+    }
+    if (key == "lang") {
+        if (value == "et" || value == "en") {
+            settings.language = value;
+            return true;
+        }
+        error = "lang is et or en, not \"" + value + "\"";
+        return false;
+    }
+    error = "unknown key \"" + key + "\"";
+    return false;
+}
+
+}  // namespace
+
+std::string settingsPath() {
+    return defaultSettingsPath();
+}
+
+bool parseSettings(const std::string& text, Settings& settings, std::string& error) {
+    Settings read;
+    size_t start = 0;
+    for (int number = 1; start <= text.size(); ++number) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = trimmed(text.substr(start, end - start));
+        start = end + 1;
+        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        if (!parseLine(line, read, error)) {
+            error = "line " + std::to_string(number) + ": " + error;
+            return false;
+        }
+    }
+    settings = read;
+    return true;
+}
+
+std::string formatSettings(const Settings& settings) {
+    return "# Sirvetu's window, written when Alt+Enter or a resize changes it.\n"
+           "# --window, --fullscreen, --scale N, --mute and --lang win over these.\n"
+           "fullscreen = " +
+           std::string(settings.fullScreen ? "true" : "false") +
+           "\nscale = " + std::to_string(settings.scale) + "\nmute = " + (settings.mute ? "true" : "false") +
+           "\n" + (settings.language.empty() ? std::string() : "lang = " + settings.language + "\n");
+}
+
+void applySettings(const std::string& path, PlatformOptions& options) {
+    file = SettingsFile{path, Settings{}, false, false};
+    if (path.empty()) return;
+    FileStatus status;
+    const std::optional<std::vector<uint8_t>> bytes = readPlainFile(path, settingsByteLimit, status);
+    std::string error;
+    if (!bytes) {
+        if (status.fault != FileFault::missing)
+            writeErrorLine("sirvetu: settings " + path + ": " + status.reason + "; not used");
+        return;
+    }
+    Settings settings;
+    if (!parseSettings(std::string(bytes->begin(), bytes->end()), settings, error)) {
+        writeErrorLine("sirvetu: settings " + path + ": " + error + "; not used");
+        return;
+    }
+    file.held = settings;
+    file.current = true;
+    if (!options.windowGiven) options.window = !settings.fullScreen;
+    if (!options.scaleGiven) options.scale = settings.scale;
+    if (!options.muteGiven) options.mute = settings.mute;
+    if (!options.languageGiven && !settings.language.empty()) options.language = settings.language;
+}
+
+void rememberWindowMode(bool fullScreen, int scale) {
+    if (file.path.empty()) return;
+    Settings next = file.held;
+    next.fullScreen = fullScreen;
+    next.scale = std::min(std::max(scale, 0), largestScale);
+    if (file.current && next.fullScreen == file.held.fullScreen && next.scale == file.held.scale) return;
+    file.held = next;
+    const std::string text = formatSettings(next);
+    FileStatus status;
+    file.current = writePlainFile(file.path, std::vector<uint8_t>(text.begin(), text.end()), status);
+    if (!file.current && !file.writeFailureTold) {
+        writeErrorLine("sirvetu: settings not written to " + file.path + ": " + status.reason);
+        file.writeFailureTold = true;
+    }
+}

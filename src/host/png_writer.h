@@ -12,3 +12,9 @@
 // The whole file for an 8-bit RGB image of `width` × `height` pixels, rows
 // top down; empty when `rgb` does not hold that many pixels.
 std::vector<uint8_t> storedPng(int width, int height, const std::vector<uint8_t>& rgb);
+
+// Writes such an image to `path`: through libpng where the build has it
+// (compressed), else as storedPng. False when the file could not be written
+// whole.
+[[nodiscard]] bool writePngFile(const std::string& path, int width, int height,
+                                const std::vector<uint8_t>& rgb);

@@ -16,6 +16,7 @@
 #include "campaign/main_screen.h"
 #include "campaign/overview.h"
 #include "campaign/state.h"
+#include "pc/backend.h"
 #include "pc/font.h"
 #include "pc/random.h"
 #include "po.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A PNG writer of the layer's own, for builds without libpng: the image goes
+// A PNG writer of the game's own, for builds without libpng: the image goes
 // into stored (uncompressed) deflate blocks, which every PNG reader takes.
 // About 900 KB for a screen; screenshots are few, so size matters less than
 // one library fewer to build for the target.

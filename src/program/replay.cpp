@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Recording and replay run in the layer, between the game and the backend:
+// Recording and replay run in the session, between the game and the backend:
 // every poll and delay is one step, every clock reading goes through here.
 #include "program/replay.h"
 
@@ -337,7 +337,7 @@ int endReplay(int code) {
 
 }  // namespace
 
-// --- the layer's hooks ---------------------------------------------------
+// --- the session's hooks -------------------------------------------------
 
 void sessionStepBegins() {
     ++session.polls;

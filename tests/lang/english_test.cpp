@@ -26,6 +26,7 @@
 #include "ui/draw.h"
 #include "ui/pointer.h"
 #include "ui/status.h"
+#include "ui/testing.h"
 #include "ui/translation.h"
 
 namespace fs = std::filesystem;

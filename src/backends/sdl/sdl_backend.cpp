@@ -234,7 +234,7 @@ private:
     void drawCursorImage();
 
     InputSink& input;
-    Screen latest;  // what the layer last gave to show
+    Screen latest;  // what the PC last gave to show
     std::string saveDir;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -804,7 +804,7 @@ bool SdlBackend::presentIfDue(bool force) {
 }
 
 // The cursor's image comes with the screen; it is put into the texture
-// whenever the layer hands over another.
+// whenever the PC hands over another.
 void SdlBackend::drawCursorImage() {
     if (latest.cursorShape == cursorDrawn || !latest.cursorShape) return;
     uint32_t pixels[cursorHeight][cursorWidth];
@@ -852,7 +852,7 @@ void SdlBackend::present() {
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, screen, nullptr, nullptr);
     // The pointer's own place: it moves during a sleep too, while the screen
-    // the layer handed over stays as it was.
+    // the PC handed over stays as it was.
     shownCursor = latest.cursorVisible;
     shownX = cursorAtX();
     shownY = cursorAtY();

@@ -256,12 +256,14 @@ bool tryLock(const std::string& path, bool exclusive, bool create, HostFile& loc
     range.l_whence = SEEK_SET;
     range.l_start = 0;
     range.l_len = 1;
-#ifdef F_OFD_SETLK
+#if defined(F_OFD_SETLK) && !defined(__EMSCRIPTEN__)
     // Held by this open file, not the process: two locks of one game
     // exclude each other too, and closing another descriptor of the file
     // lets go of nothing.
     const int command = F_OFD_SETLK;
 #else
+    // The browser's file system takes only this one, and grants it: one game
+    // runs in a page.
     const int command = F_SETLK;
 #endif
     for (;;) {

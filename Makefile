@@ -15,7 +15,7 @@ FUZZ_SECONDS ?= 60
 
 # One list per purpose. make.sh reads the first two as well. The tests of the
 # SDL build read the screen of a virtual X server.
-RUN_PACKAGES   = cmake make g++ pkg-config libsdl2-dev libpng-dev hershey-fonts-data
+RUN_PACKAGES   = cmake make g++ pkg-config libsdl2-dev libpng-dev hershey-fonts-data cmark-gfm
 TEST_PACKAGES  = libgtest-dev libbenchmark-dev clang-format git xvfb xauth xdotool openbox x11-utils imagemagick clang-tidy desktop-file-utils appstream mandoc man-db gettext
 BENCH_PACKAGES = xvfb xauth xdotool openbox
 FUZZ_PACKAGES  = clang libclang-rt-dev
@@ -131,8 +131,11 @@ clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD) build-win $(WEB_BUILD) $(WEB_OBJ)
 
 # The screenshots of the player's guides (docs/guide.md, docs/juhend.md),
-# played again from the scripts of docs/scripts/ into docs/images/.
+# played again from the scripts of docs/scripts/ into docs/images/, then the
+# guides as HTML with their pictures in $(BUILD)/doc/.
 .PHONY: docs
 docs: build-game
 	@cmake --build $(BUILD) -j $(JOBS) --target sirvetu-docs-map
 	tools/make-docs.sh $(BUILD)/sirvetu
+	@cmake --build $(BUILD) --target guides
+	@echo $(BUILD)/doc/guide.html $(BUILD)/doc/juhend.html

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct PlatformOptions;
 
@@ -13,17 +14,27 @@ struct Settings {
     int scale = 0;  // a window's whole scale, 0 for the largest that fits
     bool mute = false;
     std::string language;  // "et" or "en"; empty when the file names none
+    // The file's own lines, comments and keys of other versions included, so
+    // that writing the window's mode back loses none of them.
+    std::vector<std::string> lines;
 };
 
 // $XDG_CONFIG_HOME/sirvetu/sirvetu.conf, else ~/.config/sirvetu/sirvetu.conf;
 // empty when neither folder is known.
 std::string settingsPath();
-// False with the fault and its line when the text is not a settings file.
-[[nodiscard]] bool parseSettings(const std::string& text, Settings& settings, std::string& error);
+// False with the fault and its line when the text is no settings file at all
+// (a line that is not key = value). A key this version does not know, or a
+// value it does not take, is named in `unused` with its line and left out of
+// the settings; its line stays in `lines`.
+[[nodiscard]] bool parseSettings(const std::string& text, Settings& settings,
+                                 std::vector<std::string>& unused, std::string& error);
+// The file's lines with fullscreen and scale set to the settings' (added when
+// missing), or a file of its own when there are no lines.
 std::string formatSettings(const Settings& settings);
 // Fills in what the command line left open from the file at `path`. A file
-// that is missing changes nothing; a damaged one is named on stderr in one
-// line and changes nothing. Later window changes are written back there.
+// that is missing changes nothing; one that cannot be read or parsed is named
+// on stderr in one line and changes nothing, and each line it does not use is
+// named once. Later window changes are written back there.
 void applySettings(const std::string& path, PlatformOptions& options);
 // The player put the window in this mode, or resized it to a window of that
 // scale: the file is written when that differs from what it holds.

@@ -69,6 +69,15 @@ bool readScript(const std::string& path, std::string& text, std::string& error) 
     return true;
 }
 
+// A doc folder beside the program (the build tree, the Windows zip), else
+// the documents' folder of the prefix it was installed in.
+std::string guidePath() {
+    const fs::path dir = hostPath(executableDir());
+    std::error_code ec;
+    if (fs::is_regular_file(dir / "doc" / "guide.html", ec)) return hostName(dir / "doc" / "guide.html");
+    return hostName(dir.parent_path() / "share" / "doc" / "sirvetu" / "guide.html");
+}
+
 }  // namespace
 
 bool folderUsable(const std::string& what, const std::string& dir, std::string& error) {
@@ -126,7 +135,10 @@ std::string commandLineHelp() {
            "     written, or the window would not open\n"
            "  3  a check of the script failed (expect-pixel, expect-text,\n"
            "     expect-state, in-message)\n"
-           "  4  the game ended before the script's last line\n";
+           "  4  the game ended before the script's last line\n"
+           "\n"
+           "The player's guide: " +
+           guidePath() + "\n(juhend.html beside it in Estonian)\n";
 }
 
 bool parseCommandLine(const std::vector<std::string>& args, CommandLine& result, std::string& error) {

@@ -5,7 +5,7 @@
 # names a version or an address of the project; the program, the metainfo,
 # the man page and the Windows resources take them from here.
 #
-#   SIRVETU_RELEASE_VERSION   0.1.0, PROJECT_VERSION once project() has run
+#   SIRVETU_RELEASE_VERSION   1.2.3, PROJECT_VERSION once project() has run
 #   SIRVETU_RELEASE_DATE      2026-12-21, the newest entry's date
 #   SIRVETU_RELEASE_DAY       December 21, 2026, as the man page's .Dd has it
 #   SIRVETU_RELEASES_XML      every entry as AppStream <release> elements

@@ -70,11 +70,13 @@ bool readScript(const std::string& path, std::string& text, std::string& error) 
 }
 
 // A doc folder beside the program (the build tree, the Windows zip), else
-// the documents' folder of the prefix it was installed in.
+// the documents' folder of the prefix it was installed in; a host that
+// installs the data beside the program keeps the doc folder there too.
 std::string guidePath() {
     const fs::path dir = hostPath(executableDir());
+    const fs::path beside = dir / "doc" / "guide.html";
     std::error_code ec;
-    if (fs::is_regular_file(dir / "doc" / "guide.html", ec)) return hostName(dir / "doc" / "guide.html");
+    if (fs::is_regular_file(beside, ec) || hostPath(installedDataDir()) == dir) return hostName(beside);
     return hostName(dir.parent_path() / "share" / "doc" / "sirvetu" / "guide.html");
 }
 

@@ -10,7 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "${1:-$root/build-win}" && cd "${1:-$root/build-win}" && pwd)
 jobs=${JOBS:-2}
-version=$(sed -n 's/^project(sirvetu VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+version=$("$root/tools/version.sh")
 toolchain=$root/tools/mingw-w64.cmake
 
 for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-strip cmake zip dpkg-source; do

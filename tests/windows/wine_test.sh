@@ -94,6 +94,8 @@ same_console() {
     local name=$1 stream
     for stream in out err; do
         tr -d '\r' < "$work/$name-windows.$stream" > "$work/$name-windows.$stream.unix"
+        # The guide's path, after the help, is each machine's own.
+        sed -i '/^The player.s guide: /,/^(juhend.html /d' "$work/$name-linux.$stream" "$work/$name-windows.$stream.unix"
         cmp -s "$work/$name-linux.$stream" "$work/$name-windows.$stream.unix" ||
             fail "$name: std$stream differs: $(diff "$work/$name-linux.$stream" "$work/$name-windows.$stream.unix" | head -5)"
     done

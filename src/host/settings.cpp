@@ -71,6 +71,14 @@ bool parseLine(const std::string& line, Settings& settings, std::string& error) 
         error = "lang is et or en, not \"" + value + "\"";
         return false;
     }
+    if (key == "record") {
+        if (value == "always" || value == "never") {
+            settings.recordAlways = value == "always";
+            return true;
+        }
+        error = "record is always or never, not \"" + value + "\"";
+        return false;
+    }
     error = "unknown key \"" + key + "\"";
     return false;
 }
@@ -105,7 +113,8 @@ std::string formatSettings(const Settings& settings) {
            "fullscreen = " +
            std::string(settings.fullScreen ? "true" : "false") +
            "\nscale = " + std::to_string(settings.scale) + "\nmute = " + (settings.mute ? "true" : "false") +
-           "\n" + (settings.language.empty() ? std::string() : "lang = " + settings.language + "\n");
+           "\n" + (settings.language.empty() ? std::string() : "lang = " + settings.language + "\n") +
+           (settings.recordAlways ? "record = always\n" : "");
 }
 
 bool loadSettings(const std::string& path, Settings& settings) {

@@ -9,6 +9,9 @@
 struct PlatformOptions {
     std::string dataDir;  // holds the fifteen data files
     std::string saveDir;  // the player's saved games and screenshots
+    // A replay's own folder: the game's saves go there instead, screenshots
+    // still to saveDir.
+    std::string replaySaveDir;
     bool headless = false;
     std::string script;      // headless: the script's text
     std::string scriptName;  // headless: for messages
@@ -19,6 +22,8 @@ struct PlatformOptions {
     int scale = 0;            // SDL: window scale, 0 = largest that fits
     bool mute = false;
     std::string language = "et";  // of every drawn text: "et" or "en"
+    bool recordAlways = false;    // record = always: every game into saveDir/recordings
+    bool settingsApplied = false;  // the settings file has been read for this run
     // Given on the command line, so the settings file leaves them alone.
     bool windowGiven = false;
     bool scaleGiven = false;

@@ -10,7 +10,7 @@ struct Settings {
     bool fullScreen = true;
     int scale = 0;  // a window's whole scale, 0 for the largest that fits
     bool mute = false;
-    std::string language;  // "et" or "en"; empty when the file names none
+    std::string language;       // "et" or "en"; empty when the file names none
     bool recordAlways = false;  // record = always: every game is recorded
 };
 

@@ -56,7 +56,6 @@ ProgramSession session;
 }  // namespace
 
 void applySettings(const std::string& path, PlatformOptions& options) {
-    if (options.settingsApplied) return;
     options.settingsApplied = true;
     Settings settings;
     if (!loadSettings(path, settings)) return;
@@ -83,7 +82,7 @@ bool startPlatform(const PlatformOptions& options, std::string& error, int& exit
     stopScript();
     PlatformOptions chosen = options;
     // Tests and replays must not depend on the player's own settings.
-    applySettings(chosen.headless ? std::string() : settingsPath(), chosen);
+    if (!chosen.settingsApplied) applySettings(chosen.headless ? std::string() : settingsPath(), chosen);
     configurePaths(chosen);
     exitCode = 0;
     if (!openRunLog(chosen.logPath, error)) {

@@ -82,8 +82,8 @@ struct ScriptOut {
     uint64_t clock = 0;  // a headless run's virtual milliseconds
     int emptyPolls = 0;
     bool delivered = false;
-    bool baseKnown = false;  // a poll has come at which the runner would begin a wait
-    uint64_t base = 0;       // its virtual time
+    bool baseKnown = false;                      // a poll has come at which the runner would begin a wait
+    uint64_t base = 0;                           // its virtual time
     uint64_t lastRecorded = 0, lastVirtual = 0;  // the last line's moment, both ways
     uint16_t mouseX = 0, mouseY = 0, buttons = 0;
 };
@@ -100,9 +100,9 @@ struct Player {
     uint64_t position = 0;   // the recorded moment reached: that reading or the last input's
     int64_t liveOffset = 0;  // after the replay, the backend's clock to the game's
     bool loaded = false;
-    bool ranOut = false;     // ended where the recording ended
+    bool ranOut = false;      // ended where the recording ended
     bool endPending = false;  // the screen's hash is judged as the program ends
-    int code = 0;            // the exit code the replay's end gives, when not 0
+    int code = 0;             // the exit code the replay's end gives, when not 0
     Viewer viewer;
     ScriptOut script;
 };
@@ -138,10 +138,16 @@ std::optional<std::vector<uint8_t>> saveBytes(const char* name) {
     return readSaveFile(name, replaySaveLimit, status);
 }
 
+std::string monthName(long year, long month) {
+    static const char* const names[12] = {"January",   "February", "March",    "April",
+                                          "May",       "June",     "July",     "August",
+                                          "September", "October",  "November", "December"};
+    if (month < 1 || month > 12) return "month " + std::to_string(month) + " of " + std::to_string(year);
+    return std::string(names[month - 1]) + " " + std::to_string(year);
+}
+
 // The campaign's month as the state dump gives it, for messages.
 std::string stateMonth() {
-    static const char* const names[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                          "July",    "August",   "September", "October", "November", "December"};
     const std::string state = reportedState();
     auto field = [&state](const char* name) -> long {
         const std::string key = std::string("\"") + name + "\":";
@@ -151,7 +157,7 @@ std::string stateMonth() {
     };
     const long year = field("year"), month = field("month");
     if (year < 0 || month < 1 || month > 12) return "before the campaign";
-    return std::string(names[month - 1]) + " " + std::to_string(year);
+    return monthName(year, month);
 }
 
 uint64_t gameNow() {
@@ -160,7 +166,8 @@ uint64_t gameNow() {
         case Source::replay:
             return session.player.position;
         case Source::live:
-            return static_cast<uint64_t>(std::max<int64_t>(0, static_cast<int64_t>(host) + session.player.liveOffset));
+            return static_cast<uint64_t>(
+                std::max<int64_t>(0, static_cast<int64_t>(host) + session.player.liveOffset));
         case Source::host:
             break;
     }
@@ -200,7 +207,8 @@ bool recording() {
     return session.recorder.writing;
 }
 
-void recordEvent(ReplayInput input, uint16_t a, uint16_t b, uint16_t c, uint64_t at, const std::string& name = "") {
+void recordEvent(ReplayInput input, uint16_t a, uint16_t b, uint16_t c, uint64_t at,
+                 const std::string& name = "") {
     if (!recording()) return;
     closeClockLine();
     std::string line = std::to_string(session.polls);
@@ -253,9 +261,10 @@ void recordHeader(const std::vector<std::string>& dataFiles, uint32_t seed, bool
     // of the player's.
     for (const char* name : replaySaveNames) {
         const std::optional<std::vector<uint8_t>> bytes = saveBytes(name);
-        header += std::string("save ") + name + " " +
-                  (bytes ? std::to_string(bytes->size()) + (bytes->empty() ? "" : " " + base64(*bytes)) : "none") +
-                  "\n";
+        header +=
+            std::string("save ") + name + " " +
+            (bytes ? std::to_string(bytes->size()) + (bytes->empty() ? "" : " " + base64(*bytes)) : "none") +
+            "\n";
     }
     recordLine(header + "input\n");
 }
@@ -264,10 +273,9 @@ void recordEnd(bool stop) {
     Recorder& r = session.recorder;
     const Player& p = session.player;
     closeClockLine();
-    const uint64_t ms =
-        p.ranOut && p.file.lengthMs > 0 ? p.file.lengthMs : std::max(r.clock, gameNow());
-    recordLine("end " + std::to_string(session.polls) + (stop ? " stop " : " exit ") + std::to_string(ms) + " " +
-               hex64(r.stepState) + " " + hex64(screenHashNow()) + "\n");
+    const uint64_t ms = p.ranOut && p.file.lengthMs > 0 ? p.file.lengthMs : std::max(r.clock, gameNow());
+    recordLine("end " + std::to_string(session.polls) + (stop ? " stop " : " exit ") + std::to_string(ms) +
+               " " + hex64(r.stepState) + " " + hex64(screenHashNow()) + "\n");
     recordLine("sum " + hex32(r.crc) + "\n");
 }
 
@@ -366,10 +374,12 @@ std::string scriptKey(const ReplayEvent& e) {
 // The mouse as the game will find it after this poll.
 void scriptMouse(uint16_t x, uint16_t y, uint16_t buttons, uint64_t recorded) {
     ScriptOut& s = session.player.script;
-    if (x != s.mouseX || y != s.mouseY) scriptInput("move " + std::to_string(x) + " " + std::to_string(y), recorded);
+    if (x != s.mouseX || y != s.mouseY)
+        scriptInput("move " + std::to_string(x) + " " + std::to_string(y), recorded);
     for (uint16_t bit = 1; bit <= 2; bit = static_cast<uint16_t>(bit << 1)) {
         if ((buttons & bit) == (s.buttons & bit)) continue;
-        scriptInput(std::string((buttons & bit) ? "press " : "release ") + (bit == 1 ? "left" : "right"), recorded);
+        scriptInput(std::string((buttons & bit) ? "press " : "release ") + (bit == 1 ? "left" : "right"),
+                    recorded);
     }
     s.mouseX = x;
     s.mouseY = y;
@@ -546,7 +556,8 @@ void checkMark(const ReplayMark& mark) {
     if (!mark.checked || session.player.file.format == 1) return;
     const uint64_t state = stateHash(), screen = screenHashNow();
     if (state != mark.state)
-        diverged("at mark " + mark.name + " the state hash is " + hex64(state) + ", recorded " + hex64(mark.state));
+        diverged("at mark " + mark.name + " the state hash is " + hex64(state) + ", recorded " +
+                 hex64(mark.state));
     else if (screen != mark.screen)
         diverged("at mark " + mark.name + " the screen hash is " + hex64(screen) + ", recorded " +
                  hex64(mark.screen));
@@ -588,12 +599,31 @@ void deliver(const ReplayEvent& e) {
     }
 }
 
+// Readings of the recording's that the game has not taken.
+uint64_t readingsLeft() {
+    const Player& p = session.player;
+    uint64_t left = 0;
+    for (size_t i = p.clockRun; i < p.file.clock.size(); ++i) left += p.file.clock[i].count;
+    return left - (p.clockRun < p.file.clock.size() ? p.clockRunUsed : 0);
+}
+
+std::string readingsLeftText(uint64_t left) {
+    return "the game took " + std::to_string(left) + " clock reading" + (left == 1 ? "" : "s") +
+           " fewer than recorded";
+}
+
 void checkEnd() {
     Player& p = session.player;
     if (!p.file.endChecked) return;
+    if (p.file.endedFromOutside && readingsLeft() > 0) {
+        diverged(readingsLeftText(readingsLeft()));
+        return;
+    }
     const uint64_t state = stateHash();
-    if (state != p.file.endState)
+    if (state != p.file.endState) {
         diverged("at the end the state hash is " + hex64(state) + ", recorded " + hex64(p.file.endState));
+        return;
+    }
     // The screen as the program ended: for a session stopped from outside
     // that is this poll's; one that ended itself still draws.
     if (!p.file.endedFromOutside) {
@@ -612,8 +642,8 @@ void replayStep() {
         diverged("the game went on past the recorded end at poll " + std::to_string(p.file.endPoll));
     if (p.nextMonth < p.file.months.size() && p.file.months[p.nextMonth].poll < session.polls) {
         const MonthCheck& m = p.file.months[p.nextMonth];
-        diverged("the month's end of " + std::to_string(m.month) + "/" + std::to_string(m.year) +
-                 " came after poll " + std::to_string(m.poll) + " when recorded, not here");
+        diverged("no month's end came after poll " + std::to_string(m.poll) +
+                 ", where the recording has that of " + monthName(m.year, m.month));
     }
     if (session.source != Source::replay) return;
     const size_t first = p.nextEvent;
@@ -670,7 +700,7 @@ public:
         }
         Player& p = session.player;
         if (session.source != Source::replay || p.file.format == 1) return;
-        const std::string here = std::to_string(month) + "/" + std::to_string(year);
+        const std::string here = monthName(year, month);
         if (p.nextMonth >= p.file.months.size()) {
             diverged("the month's end of " + here + " came, and the recording has none after");
             return;
@@ -678,7 +708,7 @@ public:
         const MonthCheck& m = p.file.months[p.nextMonth++];
         if (m.poll != session.polls || m.year != year || m.month != month) {
             diverged("the month's end of " + here + " came here; the recording has that of " +
-                     std::to_string(m.month) + "/" + std::to_string(m.year) + " after poll " + std::to_string(m.poll));
+                     monthName(m.year, m.month) + " after poll " + std::to_string(m.poll));
             return;
         }
         const uint64_t state = stateHash();
@@ -700,12 +730,14 @@ int endReplay(int code) {
                   std::to_string(p.file.events[p.nextEvent].poll);
         else if (!expected)
             why = "the game ended; the recording ends at poll " + std::to_string(p.file.endPoll);
+        else if (p.endPending && readingsLeft() > 0)
+            why = readingsLeftText(readingsLeft());
         else if (p.endPending && screenHashNow() != p.file.endScreen)
             why = "at the end the screen hash is " + hex64(screenHashNow()) + ", recorded " +
                   hex64(p.file.endScreen);
         if (!why.empty()) {
-            writeErrorLine("sirvetu: " + p.path + ": replay diverged at poll " + std::to_string(session.polls) +
-                           ": " + why);
+            writeErrorLine("sirvetu: " + p.path + ": replay diverged at poll " +
+                           std::to_string(session.polls) + ": " + why);
             code = 3;
         }
     }
@@ -766,9 +798,10 @@ bool format1Saves(Player& p, std::string& error) {
         const bool matches =
             bytes.has_value() == save.present && (!bytes || crc32(bytes->data(), bytes->size()) == save.crc);
         if (!matches) {
-            error = p.path + ": the saved games " + save.name + " in " + saveDirectory() +
-                    " are not those the replay started with: give it a --save-dir that holds them, or an empty "
-                    "one for a new campaign";
+            error =
+                p.path + ": the saved games " + save.name + " in " + saveDirectory() +
+                " are not those the replay started with: give it a --save-dir that holds them, or an empty "
+                "one for a new campaign";
             return false;
         }
         if (bytes) save.bytes = *bytes;
@@ -883,7 +916,8 @@ uint64_t sessionClock(uint64_t backendMs) {
     if (session.source == Source::replay)
         ms = replayClock(backendMs);
     else if (session.source == Source::live)
-        ms = static_cast<uint64_t>(std::max<int64_t>(0, static_cast<int64_t>(backendMs) + session.player.liveOffset));
+        ms = static_cast<uint64_t>(
+            std::max<int64_t>(0, static_cast<int64_t>(backendMs) + session.player.liveOffset));
     return recording() ? recordClock(ms) : ms;
 }
 
@@ -960,7 +994,8 @@ bool openRecordingBeside(const std::string& saveDir, std::string& error) {
     pruneRecordings(dir, recordingsKept - 1);
     const std::string base = hostName(dir / dateName());
     std::string path = base + ".rpl";
-    for (int n = 2; fs::exists(hostPath(path), ec) && n < 100; ++n) path = base + "-" + std::to_string(n) + ".rpl";
+    for (int n = 2; fs::exists(hostPath(path), ec) && n < 100; ++n)
+        path = base + "-" + std::to_string(n) + ".rpl";
     return openRecording(path, error);
 }
 
@@ -998,9 +1033,10 @@ bool loadReplay(const std::string& path, const std::vector<std::string>& dataFil
         return false;
     }
     if (p.file.format == 1)
-        writeErrorLine("sirvetu: " + path +
-                       ": a recording of format 1, which carries no checks; replayed with --record NEW, it is "
-                       "written anew in format 2");
+        writeErrorLine(
+            "sirvetu: " + path +
+            ": a recording of format 1, which carries no checks; replayed with --record NEW, it is "
+            "written anew in format 2");
     p.loaded = true;
     if (!windowReplay()) p.viewer.speed = 1;
     seed = p.file.seed;
@@ -1021,7 +1057,8 @@ bool openScriptOut(const std::string& path, std::string& error) {
     }
     session.player.script.file = file;
     session.player.script.path = path;
-    std::fputs(("# " + programVersion() + ", made of the replay " + session.player.path + "\n").c_str(), file);
+    std::fputs(("# " + programVersion() + ", made of the replay " + session.player.path + "\n").c_str(),
+               file);
     return true;
 }
 

@@ -184,8 +184,9 @@ private:
         if (!shaped || !number(w[1], pollLimit, poll) || (w[2] != "stop" && w[2] != "exit") ||
             (w.size() >= 4 && !number(w[3], UINT64_MAX, length)) ||
             (!format1 && (!hexNumber(w[4], file_.endState) || !hexNumber(w[5], file_.endScreen))))
-            return fail(format1 ? "expected end POLL stop|exit [MS]" : "expected end POLL stop|exit MS STATE SCREEN",
-                        why);
+            return fail(
+                format1 ? "expected end POLL stop|exit [MS]" : "expected end POLL stop|exit MS STATE SCREEN",
+                why);
         if (poll < lastPoll_) return fail("the end comes before the last input", why);
         file_.lengthMs = length;
         file_.endPoll = poll;
@@ -227,7 +228,8 @@ private:
             const bool hashed = w.size() == 5 && file_.format != 1;
             if ((w.size() != 3 && !hashed) || !plainMarkName(std::string(w[2])) ||
                 (hashed && (!hexNumber(w[3], mark.state) || !hexNumber(w[4], mark.screen))))
-                return fail(file_.format == 1 ? "expected mark NAME" : "expected mark NAME [STATE SCREEN]", why);
+                return fail(file_.format == 1 ? "expected mark NAME" : "expected mark NAME [STATE SCREEN]",
+                            why);
             if (file_.marks.size() >= markLimit) return fail("too many marks", why);
             mark.name = std::string(w[2]);
             mark.checked = hashed;
@@ -395,8 +397,7 @@ std::string base64(const std::vector<uint8_t>& bytes) {
         const size_t left = bytes.size() - i;
         const uint32_t group = uint32_t{bytes[i]} << 16 | (left > 1 ? uint32_t{bytes[i + 1]} << 8 : 0) |
                                (left > 2 ? uint32_t{bytes[i + 2]} : 0);
-        for (size_t k = 0; k < 4; ++k)
-            out += k <= left ? base64Digits[(group >> (18 - 6 * k)) & 63] : '=';
+        for (size_t k = 0; k < 4; ++k) out += k <= left ? base64Digits[(group >> (18 - 6 * k)) & 63] : '=';
     }
     return out;
 }

@@ -80,11 +80,13 @@ bool startSession(CommandLine& commandLine, const std::vector<std::string>& data
         commandLine.continueCampaign = continued;
         std::error_code ec;
         if (!commandLine.recordPath.empty() &&
-            std::filesystem::equivalent(hostPath(commandLine.recordPath), hostPath(commandLine.replayPath), ec)) {
+            std::filesystem::equivalent(hostPath(commandLine.recordPath), hostPath(commandLine.replayPath),
+                                        ec)) {
             error = "--record " + commandLine.recordPath + " would write over the replay it plays";
             return false;
         }
-        if (!commandLine.scriptOutPath.empty() && !openScriptOut(commandLine.scriptOutPath, error)) return false;
+        if (!commandLine.scriptOutPath.empty() && !openScriptOut(commandLine.scriptOutPath, error))
+            return false;
     } else {
         provideSaveFile();
     }

@@ -53,8 +53,8 @@ TEST(SettingsText, ReadsTheThreeKeysWithCommentsAndSpacing) {
 }
 
 TEST(SettingsText, WhatIsWrittenReadsBackTheSame) {
-    for (const Settings& given :
-         {Settings{false, 2, false, ""}, Settings{true, 0, true, "en"}, Settings{false, 16, true, "et"}}) {
+    for (const Settings& given : {Settings{false, 2, false, ""}, Settings{true, 0, true, "en"},
+                                  Settings{false, 16, true, "et", true}}) {
         Settings back;
         std::string error;
         ASSERT_TRUE(parseSettings(formatSettings(given), back, error)) << error;
@@ -62,7 +62,12 @@ TEST(SettingsText, WhatIsWrittenReadsBackTheSame) {
         EXPECT_EQ(back.scale, given.scale);
         EXPECT_EQ(back.mute, given.mute);
         EXPECT_EQ(back.language, given.language);
+        EXPECT_EQ(back.recordAlways, given.recordAlways);
     }
+    Settings never{true, 0, false, "", true};
+    std::string error;
+    ASSERT_TRUE(parseSettings("record = never\n", never, error)) << error;
+    EXPECT_FALSE(never.recordAlways);
 }
 
 TEST(SettingsText, AFaultNamesItsLineAndKeepsNothing) {
@@ -82,6 +87,7 @@ TEST(SettingsText, AFaultNamesItsLineAndKeepsNothing) {
          "line 1: scale is a whole number 0..16, not \"99999999999999999999\""},
         {"# fine\n[sirvetu]\n", "line 2: not key = value"},
         {"lang = fr\n", "line 1: lang is et or en, not \"fr\""},
+        {"record = yes\n", "line 1: record is always or never, not \"yes\""},
     };
     for (const Case& c : cases) {
         Settings s{false, 5, true, ""};
@@ -112,10 +118,11 @@ TEST(SettingsPath, FollowsXdgConfigHomeElseHome) {
 
 TEST(SettingsFile, FillsInWhatTheCommandLineLeftOpen) {
     const std::string path = scratchDir("settings-apply") + "/sirvetu.conf";
-    writeText(path, "fullscreen = false\nscale = 3\nmute = true\nlang = en\n");
+    writeText(path, "fullscreen = false\nscale = 3\nmute = true\nlang = en\nrecord = always\n");
 
     PlatformOptions plain = parsed({});
     EXPECT_EQ(stderrOf([&] { applySettings(path, plain); }), "");
+    EXPECT_TRUE(plain.recordAlways);
     EXPECT_TRUE(plain.window);
     EXPECT_EQ(plain.scale, 3);
     EXPECT_TRUE(plain.mute);

@@ -37,14 +37,15 @@ bool parse(const std::string& text, ReplayFile& file, std::string& error) {
 TEST(ReplayFile, GivesBackEveryRecordOfAWholeFile) {
     ReplayFile file;
     std::string error;
-    ASSERT_TRUE(parse(sealReplay(header + "0 m 639 479 3\n"
-                                          "c 5 0*3\n"
-                                          "7 k 13 @2500\n"
-                                          "7 x 72\n"
-                                          "c 0 0*2 10\r\n"
-                                          "\n"
-                                          "8 month 1205 12 00000000000000ff\n"
-                                          "9 mark after-battle" +
+    ASSERT_TRUE(parse(sealReplay(header +
+                                 "0 m 639 479 3\n"
+                                 "c 5 0*3\n"
+                                 "7 k 13 @2500\n"
+                                 "7 x 72\n"
+                                 "c 0 0*2 10\r\n"
+                                 "\n"
+                                 "8 month 1205 12 00000000000000ff\n"
+                                 "9 mark after-battle" +
                                  hashes +
                                  " @2600\n"
                                  "9 mark by-hand\n"
@@ -106,10 +107,11 @@ TEST(ReplayFile, GivesBackEveryRecordOfAWholeFile) {
 TEST(ReplayFile, ReadsTheFirstFormatWithoutItsChecks) {
     ReplayFile file;
     std::string error;
-    ASSERT_TRUE(parse("SIRVETU-REPLAY 1\nprogram p\nseed 1\nday 0\ncontinue 0\ndata A.BIN 00000000\n"
-                      "data B.BIN 00000000\nsave SEISUD.VRK 5e1f0b22\nsave autosave.vrk none\ninput\n"
-                      "3 k 13\n4 mark m\nend 10 stop\n",
-                      file, error))
+    ASSERT_TRUE(
+        parse("SIRVETU-REPLAY 1\nprogram p\nseed 1\nday 0\ncontinue 0\ndata A.BIN 00000000\n"
+              "data B.BIN 00000000\nsave SEISUD.VRK 5e1f0b22\nsave autosave.vrk none\ninput\n"
+              "3 k 13\n4 mark m\nend 10 stop\n",
+              file, error))
         << error;
     EXPECT_EQ(file.format, 1);
     ASSERT_EQ(file.saves.size(), 2u);
@@ -170,7 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"truncated input", header + "3 k 13\nc 1 1", "no end line"},
         Damage{"truncated inside a line", header + "3 k 1", "no end line"},
         Damage{"no sum", header + end, "no sum line"},
-        Damage{"a byte changed in the body", [] {
+        Damage{"a byte changed in the body",
+               [] {
                    std::string text = sealed(header + "3 k 13\n" + end);
                    text[text.find("3 k 13")] = '4';
                    return text;
@@ -179,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"a sum of another kind", header + end + "sum 12345\n", "expected sum CRC"},
         Damage{"lines after the sum", sealed(header + end) + "11 k 13\n", "lines after the end"},
         Damage{"no input line", header.substr(0, header.size() - 6) + end, "unknown header line 'end'"},
-        Damage{"header without seed", sealed(headerWithout("seed 4294967295") + end), "line 9: the header lacks"},
+        Damage{"header without seed", sealed(headerWithout("seed 4294967295") + end),
+               "line 9: the header lacks"},
         Damage{"a data file missing", sealed(headerWithout("data B.BIN 0000ffff") + end), "lacks data files"},
         Damage{"a data file twice",
                header.substr(0, header.size() - 6) + "data A.BIN 00000001\ninput\n" + end,
@@ -190,9 +194,12 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"a short checksum", header.substr(0, header.size() - 6) + "data A.BIN 1234\ninput\n" + end,
                "expected data NAME CRC"},
         Damage{"a save of another name", "SIRVETU-REPLAY 2\nsave ../x 1 AA==\n", "keeps only SEISUD.VRK"},
-        Damage{"a save twice", "SIRVETU-REPLAY 2\nsave SEISUD.VRK none\nsave SEISUD.VRK none\n", "named twice"},
-        Damage{"a save longer than it says", "SIRVETU-REPLAY 2\nsave SEISUD.VRK 2 U0FWRUQh\n", "expected save"},
-        Damage{"a save shorter than it says", "SIRVETU-REPLAY 2\nsave SEISUD.VRK 9 U0FWRUQh\n", "expected save"},
+        Damage{"a save twice", "SIRVETU-REPLAY 2\nsave SEISUD.VRK none\nsave SEISUD.VRK none\n",
+               "named twice"},
+        Damage{"a save longer than it says", "SIRVETU-REPLAY 2\nsave SEISUD.VRK 2 U0FWRUQh\n",
+               "expected save"},
+        Damage{"a save shorter than it says", "SIRVETU-REPLAY 2\nsave SEISUD.VRK 9 U0FWRUQh\n",
+               "expected save"},
         Damage{"a save past its limit", "SIRVETU-REPLAY 2\nsave SEISUD.VRK 65537 AA==\n", "at most 65536"},
         Damage{"a save not in base64", "SIRVETU-REPLAY 2\nsave SEISUD.VRK 3 U0*W\n", "expected save"},
         Damage{"a save padded inside", "SIRVETU-REPLAY 2\nsave SEISUD.VRK 6 U0=WRUQh\n", "expected save"},
@@ -217,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"mark with a path", header + "3 mark ../x\n" + end, "expected mark NAME"},
         Damage{"mark hidden", header + "3 mark .x\n" + end, "expected mark NAME"},
         Damage{"mark with one hash", header + "3 mark m 0123456789abcdef\n" + end, "expected mark NAME"},
-        Damage{"mark hash too short", header + "3 mark m 0123 fedcba9876543210\n" + end, "expected mark NAME"},
+        Damage{"mark hash too short", header + "3 mark m 0123 fedcba9876543210\n" + end,
+               "expected mark NAME"},
         Damage{"month thirteen", header + "3 month 1205 13 0123456789abcdef\n" + end, "expected POLL month"},
         Damage{"month going back", header + "5 k 13\n4 month 1205 1 0123456789abcdef\n" + end, "goes back"},
         Damage{"unknown input", header + "3 q 1\n" + end, "unknown input 'q'"},
@@ -268,7 +276,8 @@ TEST(ReplayFile, ChecksumsAndHashesAreTheCommonOnes) {
         std::string error;
         const std::string save = "save SEISUD.VRK " + std::to_string(saved.size()) +
                                  (saved.empty() ? "" : " " + base64(saved)) + "\n";
-        ASSERT_TRUE(parse(sealed(header.substr(0, header.find("save ")) + save + "input\n" + end), file, error))
+        ASSERT_TRUE(
+            parse(sealed(header.substr(0, header.find("save ")) + save + "input\n" + end), file, error))
             << plain << ": " << error;
         EXPECT_EQ(file.saves.at(0).bytes, saved) << plain;
     }

@@ -425,7 +425,8 @@ std::string clockText(uint64_t ms) {
     return text;
 }
 
-// "Kordus 1:05 / 4:15", with the pace when it is not the recorded one.
+// "Kordus 1:05 / 4:15", with the pace when it is not the recorded one:
+// "Kordus 1:05 / 4:15, 4x".
 void updateCaption() {
     if (!windowReplay() || session.source != Source::replay) return;
     const Player& p = session.player;
@@ -441,12 +442,13 @@ void updateCaption() {
     std::string text = std::string(english ? "Replay " : "Kordus ") +
                        clockText(total > 0 ? std::min(p.position, total) : p.position);
     if (total > 0) text += " / " + clockText(total);
+    // Plain ASCII: an X window manager may read the title in Latin-1.
     if (v.paused)
-        text += english ? " \xc2\xb7 paused" : " \xc2\xb7 paus";
+        text += english ? ", paused" : ", paus";
     else if (v.toNextMark || v.speed == 0)
-        text += " \xc2\xb7 max";
+        text += ", max";
     else if (v.speed != 1)
-        text += " \xc2\xb7 " + std::to_string(v.speed) + "\xc3\x97";
+        text += ", " + std::to_string(v.speed) + "x";
     showCaption(text);
 }
 
@@ -477,10 +479,10 @@ void hostWait(unsigned ms) {
 void handOver(const std::string& why) {
     Player& p = session.player;
     const uint64_t now = machineMicros() / 1000;
-    p.liveOffset = static_cast<int64_t>(p.clock) - static_cast<int64_t>(now);
+    p.liveOffset = static_cast<int64_t>(p.position) - static_cast<int64_t>(now);
     session.source = Source::live;
-    p.viewer = Viewer{};
     showCaption("");
+    p.viewer = Viewer{};
     logLine("replay-live " + std::to_string(session.polls));
     writeErrorLine("sirvetu: " + p.path + ": " + why);
 }
@@ -543,9 +545,16 @@ void waitUntil(uint64_t ms) {
     for (;;) {
         holdWhilePaused();
         if (session.source != Source::replay) return;
-        updateCaption();
         const uint64_t due = hostMomentOf(ms);
         const uint64_t now = machineMicros() / 1000;
+        // The title's clock runs on while the replay waits.
+        Player& p = session.player;
+        const Viewer& v = p.viewer;
+        if (due > now && now > v.anchorHost)
+            p.position = std::max(
+                p.position,
+                std::min(ms, v.anchorRecorded + (now - v.anchorHost) * static_cast<uint64_t>(v.speed)));
+        updateCaption();
         if (now >= due) return;
         // Short, so that the viewer's keys and the title keep up.
         hostWait(static_cast<unsigned>(std::min<uint64_t>(due - now, 50)));
@@ -663,6 +672,9 @@ void replayStep() {
     }
     updateCaption();
     if (session.polls != p.file.endPoll) return;
+    // A window shows the whole session, the quiet end too.
+    if (windowReplay() && p.file.endedFromOutside) waitUntil(p.file.lengthMs);
+    if (session.source != Source::replay) return;
     // The game's state as it stood at its last poll, before it took that
     // poll's input; a game that ended itself has none after.
     if (platformOptions().shotsGiven) replayMark("final");

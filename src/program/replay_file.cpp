@@ -164,7 +164,8 @@ private:
             if (w.size() == 3 && !save.present) {
                 // none
             } else if (w.size() < 3 || w.size() > 4 || !number(w[2], replaySaveLimit, size) ||
-                       !unbase64(w.size() == 4 ? w[3] : std::string_view(), size, save.bytes)) {
+                       !unbase64(w.size() == 4 ? w[3] : std::string_view(), static_cast<size_t>(size),
+                                 save.bytes)) {
                 return fail("expected save NAME none, or save NAME SIZE BASE64 of at most " +
                                 std::to_string(replaySaveLimit) + " bytes",
                             why);

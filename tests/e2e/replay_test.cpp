@@ -175,7 +175,6 @@ TEST(Replay, AFieldBattleSteeredByThePlayerFallsTheSame) {
     EXPECT_LT(jsonNumber(end, "orderSoldiers"), 148);  // the Order lost men in the battle
 
     const std::string again = runDir("battle-replayed");
-    fs::copy_file(march1208Autosave(), again + "/save/autosave.vrk");
     const ReplayRun replayed =
         run(headless(again) + std::vector<std::string>{"--replay", dir + "/battle.rpl"});
     ASSERT_EQ(replayed.code, 0) << replayed.errors;

@@ -673,7 +673,9 @@ void replayStep() {
         }
     }
     updateCaption();
-    if (session.polls != p.file.endPoll) return;
+    // N stops at the mark it ran to, before the next poll.
+    if (windowReplay() && p.viewer.paused) holdWhilePaused();
+    if (session.source != Source::replay || session.polls != p.file.endPoll) return;
     // A window shows the whole session, the quiet end too.
     if (windowReplay() && p.file.endedFromOutside) waitUntil(p.file.lengthMs);
     if (session.source != Source::replay) return;

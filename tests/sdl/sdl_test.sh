@@ -716,6 +716,10 @@ case $kind in
                 fail "the window's replay ended otherwise: $(head -c 300 "$work/window/final.json")"
             stop_game
         else
+            # A mark put in by hand at the last Enter, for N to run to.
+            marked=$(grep ' k 13 ' "$work/minute.rpl" | tail -n 1 | cut -d ' ' -f 1)
+            sed -i "/^$marked k 13 /a $marked mark by-hand" "$work/minute.rpl"
+            sed -i 's/^sum .*/sum edited/' "$work/minute.rpl"
             start_game --mute --replay "$work/minute.rpl" --log "$log" --record "$work/again.rpl"
             id=$(window_id)
             wait_for_title "$id" 'Sirvetu - Kordus *'
@@ -735,7 +739,8 @@ case $kind in
             xdotool key plus
             wait_for_line "$log" ' replay-speed 2$'
             wait_for_title "$id" 'Sirvetu - Kordus *, 2x'
-            xdotool key space
+            xdotool key n
+            wait_for_line "$log" " replay-pause $marked$"
             wait_for_title "$id" 'Sirvetu - Kordus *, paus'
             xdotool key Return
             wait_for_line "$work/err" "taken over at poll [0-9]*; play goes on"

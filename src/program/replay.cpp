@@ -70,6 +70,7 @@ struct Viewer {
     uint64_t anchorRecorded = 0;
     uint64_t anchorHost = 0;
     std::string caption;
+    uint64_t captionKey = UINT64_MAX;  // what the caption was made of
 };
 
 // The script --script-out writes. Its input is handed over as the headless
@@ -431,14 +432,13 @@ std::string clockText(uint64_t ms) {
 // "Kordus 1:05 / 4:15, 4x".
 void updateCaption() {
     if (!windowReplay() || session.source != Source::replay) return;
-    const Player& p = session.player;
-    const Viewer& v = p.viewer;
+    Player& p = session.player;
+    Viewer& v = p.viewer;
     // Once a second, or when the pace changes.
-    static uint64_t shownKey = UINT64_MAX;
-    const uint64_t key = (p.position / 1000) << 8 | uint64_t(v.paused) << 7 | uint64_t(v.toNextMark) << 6 |
-                         static_cast<uint64_t>(v.speed);
-    if (key == shownKey && !v.caption.empty()) return;
-    shownKey = key;
+    const uint64_t key = (p.position / 1000) << 8 | static_cast<uint64_t>(v.paused) << 7 |
+                         static_cast<uint64_t>(v.toNextMark) << 6 | static_cast<uint64_t>(v.speed);
+    if (key == v.captionKey && !v.caption.empty()) return;
+    v.captionKey = key;
     const bool english = platformOptions().language == "en";
     const uint64_t total = p.file.lengthMs;
     std::string text = std::string(english ? "Replay " : "Kordus ") +

@@ -15,7 +15,8 @@ namespace {
 constexpr uint64_t clockReadingLimit = uint64_t{1} << 40;
 constexpr uint32_t clockDeltaLimit = 24u * 3600 * 1000;
 constexpr uint64_t pollLimit = uint64_t{1} << 50;
-constexpr size_t markLimit = 100000;
+// A mark is found by its index in a 16-bit field of its event.
+constexpr size_t markLimit = 65536;
 // A session of a year of play; a window's replay waits no longer.
 constexpr uint64_t timeLimit = uint64_t{366} * 24 * 3600 * 1000;
 // Months' ends in a hundred years of play and more.

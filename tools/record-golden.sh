@@ -59,14 +59,14 @@ done
 DISPLAY=:$(head -n 1 "$work/display")
 export DISPLAY
 
-"$game" --window --scale 1 --seed "$seed" --save-dir "$work/save" --record "$out" \
+"$game" --window --scale 1 --seed "$seed" --save-dir "$work/save" --record "$work/recorded.rpl" \
     > "$work/out" 2> "$work/err" &
 game_pid=$!
 pids+=("$game_pid")
 
 window=
 for _ in $(seq 300); do
-    window=$(xdotool search --onlyvisible --name '^Sirvetu$' 2> /dev/null | head -n 1 || true)
+    window=$(xdotool search --onlyvisible --name '^Sirvetu' 2> /dev/null | head -n 1 || true)
     [ -n "$window" ] && break
     kill -0 "$game_pid" 2> /dev/null || { cat "$work/err" >&2; exit 1; }
     sleep 0.2
@@ -188,9 +188,12 @@ code=0
 wait "$game_pid" || code=$?
 [ "$code" -eq 0 ] || { echo "the game ended with $code" >&2; cat "$work/err" >&2; exit 1; }
 # The recorder numbers its marks in order; the plan's names say what they show.
-script=
-for i in "${!marks[@]}"; do script+="s/^\([0-9]*\) mark mark-$((i + 1))\$/\1 mark ${marks[i]}/;"; done
-[ -n "$script" ] && sed -i "$script" "$out"
-[ "$(grep -c ' mark ' "$out")" -eq "${#marks[@]}" ] ||
-    { echo "$out holds $(grep -c ' mark ' "$out") marks, the plan ${#marks[@]}" >&2; exit 1; }
+# So renamed, the file is edited, and a replay that records it seals it again.
+script='s/^sum .*/sum edited/;'
+for i in "${!marks[@]}"; do script+="s/^\([0-9]*\) mark mark-$((i + 1)) /\1 mark ${marks[i]} /;"; done
+sed -i "$script" "$work/recorded.rpl"
+"$game" --headless --replay "$work/recorded.rpl" --record "$out" --shots "$work" > /dev/null ||
+    { echo "the recording does not replay" >&2; exit 1; }
+[ "$(grep -c '^[0-9]* mark ' "$out")" -eq "${#marks[@]}" ] ||
+    { echo "$out holds $(grep -c '^[0-9]* mark ' "$out") marks, the plan ${#marks[@]}" >&2; exit 1; }
 echo "recorded $out"

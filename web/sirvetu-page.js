@@ -8,6 +8,7 @@
   const canvas = document.getElementById('screen');
   const stage = document.getElementById('stage');
   const status = document.getElementById('status');
+  const replayShown = document.getElementById('replay');
   const progress = document.getElementById('progress');
   const context = canvas.getContext('2d', { alpha: false });
   const image = context.createImageData(640, 480);
@@ -21,7 +22,8 @@
   const lang = params.get('lang');
   if (lang === 'et' || lang === 'en') args.push('--lang', lang);
   // A recorded session from this page's own site, for tests and bug
-  // reports: a path of plain names, never another host.
+  // reports: a path of plain names, never another host. A recording dropped
+  // on the picture waits in this tab's storage for the page made anew.
   const replay = params.get('replay');
   let replayUrl = null;
   if (replay !== null) {
@@ -29,6 +31,11 @@
     if (/^[A-Za-z0-9_.-]+(\/[A-Za-z0-9_.-]+)*$/.test(replay) && !replay.split('/').includes('..') &&
         url.origin === location.origin) replayUrl = url;
   }
+  const droppedKey = 'sirvetu-dropped-replay';
+  const dropped = replay === null && params.get('dropped') === '1' ? sessionStorage.getItem(droppedKey) : null;
+  // As fast as the page may, unless the address asks for a pace.
+  const speed = params.get('speed');
+  const replaySpeed = speed === '1' || speed === '2' || speed === '4' || speed === '8' ? speed : 'max';
 
   function showStatus(text, fraction) {
     status.style.display = text ? '' : 'none';
@@ -53,6 +60,29 @@
   document.getElementById('fullscreen').addEventListener('click', function () {
     if (stage.requestFullscreen) stage.requestFullscreen().catch(function () {});
     canvas.focus();
+  });
+  // A recording dropped on the picture: the page starts again on it.
+  stage.addEventListener('dragover', function (e) { e.preventDefault(); });
+  stage.addEventListener('drop', function (e) {
+    e.preventDefault();
+    const file = e.dataTransfer && e.dataTransfer.files[0];
+    if (!file) return;
+    file.arrayBuffer().then(function (bytes) {
+      let text = '';
+      const all = new Uint8Array(bytes);
+      for (let i = 0; i < all.length; i += 0x8000) text += String.fromCharCode.apply(null, all.subarray(i, i + 0x8000));
+      try {
+        sessionStorage.setItem(droppedKey, btoa(text));
+      } catch (error) {
+        showStatus('The recording ' + file.name + ' is too large to drop here: ' + error.message);
+        return;
+      }
+      const next = new URLSearchParams();
+      next.set('dropped', '1');
+      if (lang !== null) next.set('lang', lang);
+      if (speed !== null) next.set('speed', speed);
+      location.search = next.toString();
+    });
   });
   document.getElementById('continue').addEventListener('click', function () {
     const next = new URLSearchParams();
@@ -209,6 +239,12 @@
       link.remove();
       setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
     },
+    // A replay's progress, as the window's title shows it.
+    caption: function (text) {
+      replayShown.hidden = !text;
+      replayShown.textContent = text;
+      document.title = text ? 'Sirvetu - ' + text : 'Sirvetu';
+    },
     finished: function (code) {
       sirvetu.ended = code;
       tone(0);
@@ -229,7 +265,14 @@
     sirvetu: sirvetu,
     preRun: [function () {
       const FS = Module.FS;
-      if (replay !== null) {
+      if (dropped !== null) {
+        const text = atob(dropped);
+        const bytes = new Uint8Array(text.length);
+        for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+        FS.mkdir('/replay');
+        FS.writeFile('/replay/dropped.rpl', bytes);
+        args.push('--replay', '/replay/dropped.rpl', '--replay-speed', replaySpeed);
+      } else if (replay !== null) {
         // The game waits for its file; one that cannot be had never starts.
         Module.addRunDependency('sirvetu-replay');
         if (!replayUrl) {
@@ -241,7 +284,7 @@
           }).then(function (bytes) {
             FS.mkdir('/replay');
             FS.writeFile('/replay/session.rec', new Uint8Array(bytes));
-            args.push('--replay', '/replay/session.rec');
+            args.push('--replay', '/replay/session.rec', '--replay-speed', replaySpeed);
             Module.removeRunDependency('sirvetu-replay');
           }).catch(function (error) {
             showStatus('The replay ' + replay + ' could not be fetched: ' + error.message);

@@ -75,6 +75,11 @@ bool parseLine(const std::string& line, Settings& settings, std::string& unused,
             settings.language = value;
         else
             unused = "lang is et or en, not \"" + value + "\"; not used";
+    } else if (key == "record") {
+        if (value == "always" || value == "never")
+            settings.recordAlways = value == "always";
+        else
+            unused = "record is always or never, not \"" + value + "\"; not used";
     } else {
         unused = "unknown key \"" + key + "\", kept as it is";
     }
@@ -119,7 +124,8 @@ std::string formatSettings(const Settings& settings) {
         return "# Sirvetu's window, written when Alt+Enter or a resize changes it.\n"
                "# --window, --fullscreen, --scale N, --mute and --lang win over these.\n" +
                fullScreen + scale + "mute = " + (settings.mute ? "true" : "false") + "\n" +
-               (settings.language.empty() ? std::string() : "lang = " + settings.language + "\n");
+               (settings.language.empty() ? std::string() : "lang = " + settings.language + "\n") +
+               (settings.recordAlways ? "record = always\n" : "");
     std::string text;
     bool fullScreenWritten = false, scaleWritten = false;
     for (const std::string& line : settings.lines) {

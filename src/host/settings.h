@@ -11,7 +11,8 @@ struct Settings {
     bool fullScreen = true;
     int scale = 0;  // a window's whole scale, 0 for the largest that fits
     bool mute = false;
-    std::string language;  // "et" or "en"; empty when the file names none
+    std::string language;       // "et" or "en"; empty when the file names none
+    bool recordAlways = false;  // record = always: every game is recorded
     // The file's own lines, comments and keys of other versions included, so
     // that writing the window's mode back loses none of them.
     std::vector<std::string> lines;

@@ -27,6 +27,11 @@
 // the host's clock may sleep on its events until then. toneOn() and toneOff()
 // switch the speaker's square wave.
 //
+// What the program says. caption() is a few words the window's title (or the
+// page, beside the picture) shows after the game's name: a replay's progress,
+// "Kordus 1:05 / 4:15"; empty for the name alone. A backend with no title
+// keeps it to itself.
+//
 // Leaving. A run that must end from outside the game (the window closed)
 // throws ProgramExit{code} out of poll() or sleep(); the program's run
 // catches it, and nothing else does. When the run stops, the PC hands
@@ -91,6 +96,8 @@ public:
     virtual void toneOn(unsigned hertz) = 0;
     virtual void toneOff() = 0;
     virtual void show(const Screen& screen) = 0;
+    // UTF-8; empty: the game's name alone.
+    virtual void caption(const std::string& /*text*/) {}
     // The screen must be shown now (graphics closing, end of program). No
     // events are taken: a second close of the window must not throw again.
     virtual void flush() {}

@@ -62,7 +62,7 @@ void delay(unsigned milliseconds) {
     if (Backend* backend = backendShowingScreen()) {
         MachineSession* session = machineSession();
         if (session) session->stepBegins();
-        backend->sleep(milliseconds);
+        backend->sleep(session ? session->delayLength(milliseconds) : milliseconds);
         if (session) session->stepEnds();
     }
 }

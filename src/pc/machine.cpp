@@ -121,18 +121,21 @@ void machineWait(unsigned milliseconds) {
     if (Backend* backend = backendShowingScreen()) backend->sleep(milliseconds);
 }
 
+void machineCaption(const std::string& text) {
+    if (machine.backend) machine.backend->caption(text);
+}
+
 void pollBackend(PollKind kind) {
     Backend* backend = backendShowingScreen();
     if (!backend) return;
     MachineSession* session = machine.session;
     if (session) session->stepBegins();
-    if (session && session->replaying()) {
+    const bool keyBufferEmpty = keyBufferCount() == 0;
+    if (session && session->replaying())
         backend->sleep(0);
-    } else {
-        const bool keyBufferEmpty = keyBufferCount() == 0;
+    else
         backend->poll(kind, keyBufferEmpty);
-        if (session) session->polled(kind, keyBufferEmpty);
-    }
+    if (session) session->polled(kind, keyBufferEmpty);
     if (session) session->stepEnds();
 }
 

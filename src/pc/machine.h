@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "pc/backend.h"
 
@@ -30,6 +31,8 @@ uint64_t machineMicros();
 // Host time passes, with the screen shown, and no step of the game's: a
 // replay waits here for the pace at which it was recorded.
 void machineWait(unsigned milliseconds);
+// What the title shows after the game's name (see Backend::caption).
+void machineCaption(const std::string& text);
 
 // What the program puts between the game and the backend: recording,
 // replaying, a headless script. Each poll and delay is a step: it begins
@@ -40,9 +43,12 @@ enum class InputKind : uint8_t { key, extendedKey, mouse };
 class MachineSession {
 public:
     virtual void stepBegins() = 0;
-    // The backend has had a poll (not while replaying): scripted input is
-    // handed over here, inside the step.
+    // The backend has had a poll (while replaying, the step stands for one):
+    // scripted input is handed over here, inside the step.
     virtual void polled(PollKind /*kind*/, bool /*keyBufferEmpty*/) {}
+    // How long a delay of the game's lasts on the host: a replay shown
+    // faster than it was played shortens it.
+    virtual unsigned delayLength(unsigned milliseconds) { return milliseconds; }
     virtual void stepEnds() = 0;
     // A replay paces itself: a poll only pumps the backend's events and
     // shows the screen, and never waits for input that will not come.

@@ -98,8 +98,8 @@ std::string programVersion() {
 std::string commandLineHelp() {
     return "usage: sirvetu [--window | --fullscreen] [--scale N] [--data DIR] [--save-dir DIR] [--seed N]\n"
            "               [--mute] [--lang et|en] [--continue] [--headless --script FILE [--shots DIR]]\n"
-           "               [--log FILE] [--record FILE | --replay FILE [--script-out FILE]]\n"
-           "               [--help] [--version]\n"
+           "               [--log FILE] [--record FILE] [--replay FILE [--script-out FILE]\n"
+           "               [--replay-speed N]] [--help] [--version]\n"
            "\n"
            "  --window          play in a window instead of full screen (Alt+Enter toggles)\n"
            "  --fullscreen      play full screen, whatever the settings file says\n"
@@ -120,14 +120,21 @@ std::string commandLineHelp() {
            "  --log FILE        write each text, message, tone, wipe, window and month's\n"
            "                    end to FILE as it happens, with the time in ms\n"
            "  --record FILE     write the session's input and clock as a replay\n"
-           "  --replay FILE     play a recorded session back with its seed; headless,\n"
-           "                    its marks and the end write NAME.json and NAME.png into\n"
-           "                    --shots; in a window, play goes on live at its end\n"
+           "  --replay FILE     play a recorded session back with its seed and saved\n"
+           "                    games; headless, its marks and the end write NAME.json\n"
+           "                    and NAME.png into --shots; in a window, play goes on\n"
+           "                    live at its end; with --record, the replayed session\n"
+           "                    and what is played after it go into a new recording\n"
            "  --script-out F    with --replay: write the same input as a --script\n"
+           "  --replay-speed N  a window's replay at 1, 2, 4 or 8 times its pace, or\n"
+           "                    max; Space pauses, + and - change the pace, N runs to\n"
+           "                    the next mark, Enter in a pause takes over\n"
            "\n"
            "Alt+Enter and resizing the window keep the window's mode and scale in\n"
-           "$XDG_CONFIG_HOME/sirvetu/sirvetu.conf (fullscreen, scale, mute, lang); the\n"
-           "options above win over it, and --headless runs never read it.\n"
+           "$XDG_CONFIG_HOME/sirvetu/sirvetu.conf (fullscreen, scale, mute, lang; and\n"
+           "record = always, which records every game into recordings/ beside the saved\n"
+           "games, keeping the last 20); the options above win over it, and --headless\n"
+           "runs never read it.\n"
            "\n"
            "exit codes:\n"
            "  0  the game or the script ended normally, or data files are missing\n"
@@ -136,7 +143,8 @@ std::string commandLineHelp() {
            "  2  a bad command line, script or replay, a shot, state or log not\n"
            "     written, or the window would not open\n"
            "  3  a check of the script failed (expect-pixel, expect-text,\n"
-           "     expect-state, in-message)\n"
+           "     expect-state, in-message), or a replay went otherwise than\n"
+           "     recorded\n"
            "  4  the game ended before the script's last line\n"
            "\n"
            "The player's guide: " +
@@ -205,6 +213,16 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& result,
             if (!value(result.replayPath)) return false;
         } else if (a == "--script-out") {
             if (!value(result.scriptOutPath)) return false;
+        } else if (a == "--replay-speed") {
+            if (!value(v)) return false;
+            if (v == "max") {
+                result.replaySpeed = 0;
+            } else if (v == "1" || v == "2" || v == "4" || v == "8") {
+                result.replaySpeed = v[0] - '0';
+            } else {
+                error = "--replay-speed is 1, 2, 4, 8 or max, not \"" + v + "\"";
+                return false;
+            }
         } else if (a == "--continue") {
             result.continueCampaign = true;
         } else if (a == "--help" || a == "-h") {
@@ -220,8 +238,8 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& result,
         error = "--script needs --headless";
         return false;
     }
-    if (!result.replayPath.empty() && (!result.scriptPath.empty() || !result.recordPath.empty())) {
-        error = "--replay takes neither --script nor --record";
+    if (!result.replayPath.empty() && !result.scriptPath.empty()) {
+        error = "--replay takes no --script";
         return false;
     }
     if (!result.scriptOutPath.empty() && result.replayPath.empty()) {

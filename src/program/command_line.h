@@ -17,6 +17,7 @@ struct CommandLine {
     std::string recordPath;         // write the session as a replay
     std::string replayPath;         // play a recorded session back
     std::string scriptOutPath;      // with a replay: the same input as a headless script
+    int replaySpeed = 1;            // a window's replay: 1, 2, 4, 8, or 0 as fast as it goes
     bool help = false;
     bool version = false;
 };

@@ -34,7 +34,14 @@ ReplayInput replayInput(InputKind kind) {
 class ProgramSession final : public MachineSession {
 public:
     void stepBegins() override { sessionStepBegins(); }
-    void polled(PollKind kind, bool keyBufferEmpty) override { scriptPolled(kind, keyBufferEmpty); }
+    // A replay hands over its own input; its polls are the session's alone.
+    void polled(PollKind kind, bool keyBufferEmpty) override {
+        if (sessionReplaying())
+            sessionPolled(kind, keyBufferEmpty);
+        else
+            scriptPolled(kind, keyBufferEmpty);
+    }
+    unsigned delayLength(unsigned milliseconds) override { return sessionDelayLength(milliseconds); }
     void stepEnds() override { sessionStepEnds(); }
     bool replaying() const override { return sessionReplaying(); }
     uint64_t clock(uint64_t backendMs) override { return sessionClock(backendMs); }
@@ -49,8 +56,10 @@ ProgramSession session;
 }  // namespace
 
 void applySettings(const std::string& path, PlatformOptions& options) {
+    options.settingsApplied = true;
     Settings settings;
     if (!loadSettings(path, settings)) return;
+    options.recordAlways = settings.recordAlways;
     if (!options.windowGiven) options.window = !settings.fullScreen;
     if (!options.scaleGiven) options.scale = settings.scale;
     if (!options.muteGiven) options.mute = settings.mute;
@@ -59,7 +68,8 @@ void applySettings(const std::string& path, PlatformOptions& options) {
 
 void configurePaths(const PlatformOptions& given) {
     current = given;
-    setFolders(Folders{given.dataDir, given.saveDir, !given.headless});
+    const bool own = !given.replaySaveDir.empty();
+    setFolders(Folders{given.dataDir, own ? given.replaySaveDir : given.saveDir, !given.headless && !own});
 }
 
 const PlatformOptions& platformOptions() {
@@ -72,7 +82,7 @@ bool startPlatform(const PlatformOptions& options, std::string& error, int& exit
     stopScript();
     PlatformOptions chosen = options;
     // Tests and replays must not depend on the player's own settings.
-    applySettings(chosen.headless ? std::string() : settingsPath(), chosen);
+    if (!chosen.settingsApplied) applySettings(chosen.headless ? std::string() : settingsPath(), chosen);
     configurePaths(chosen);
     exitCode = 0;
     if (!openRunLog(chosen.logPath, error)) {

@@ -9,6 +9,9 @@
 struct PlatformOptions {
     std::string dataDir;  // holds the fifteen data files
     std::string saveDir;  // the player's saved games and screenshots
+    // A replay's own folder: the game's saves go there instead, screenshots
+    // still to saveDir.
+    std::string replaySaveDir;
     bool headless = false;
     std::string script;      // headless: the script's text
     std::string scriptName;  // headless: for messages
@@ -18,7 +21,9 @@ struct PlatformOptions {
     bool window = false;      // SDL: a window instead of full screen
     int scale = 0;            // SDL: window scale, 0 = largest that fits
     bool mute = false;
-    std::string language = "et";  // of every drawn text: "et" or "en"
+    std::string language = "et";   // of every drawn text: "et" or "en"
+    bool recordAlways = false;     // record = always: every game into saveDir/recordings
+    bool settingsApplied = false;  // the settings file has been read for this run
     // Given on the command line, so the settings file leaves them alone.
     bool windowGiven = false;
     bool scaleGiven = false;
@@ -27,9 +32,9 @@ struct PlatformOptions {
 };
 
 // Fills in what the command line left open from the settings file at
-// `path`. A file that is missing changes nothing; a damaged one is named on
-// stderr in one line and changes nothing. Later window changes are written
-// back there.
+// `path`, once for a run (startPlatform reads it unless this has). A file that is missing changes nothing; a
+// damaged one is named on stderr in one line and changes nothing. Later window changes are written back
+// there.
 void applySettings(const std::string& path, PlatformOptions& options);
 // Makes the file look-ups use these folders before any backend starts.
 void configurePaths(const PlatformOptions& given);

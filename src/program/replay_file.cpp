@@ -15,9 +15,14 @@ namespace {
 constexpr uint64_t clockReadingLimit = uint64_t{1} << 40;
 constexpr uint32_t clockDeltaLimit = 24u * 3600 * 1000;
 constexpr uint64_t pollLimit = uint64_t{1} << 50;
-constexpr size_t markLimit = 100000;
+// A mark is found by its index in a 16-bit field of its event.
+constexpr size_t markLimit = 65536;
 // A session of a year of play; a window's replay waits no longer.
 constexpr uint64_t timeLimit = uint64_t{366} * 24 * 3600 * 1000;
+// Months' ends in a hundred years of play and more.
+constexpr size_t monthLimit = 100000;
+
+constexpr char base64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 std::vector<std::string_view> words(std::string_view line) {
     std::vector<std::string_view> out;
@@ -37,17 +42,43 @@ bool number(std::string_view word, uint64_t high, uint64_t& value) {
     return failure == std::errc{} && end == word.data() + word.size() && value <= high;
 }
 
-bool hex32(std::string_view word, uint32_t& value) {
-    if (word.size() != 8) return false;
+template <typename T>
+bool hexNumber(std::string_view word, T& value) {
+    if (word.size() != 2 * sizeof(T)) return false;
     const auto [end, failure] = std::from_chars(word.data(), word.data() + word.size(), value, 16);
     return failure == std::errc{} && end == word.data() + word.size();
 }
 
-bool checksum(const std::vector<std::string_view>& w, ReplayChecksum& out) {
-    if (w.size() != 3) return false;
-    out.name = std::string(w[1]);
-    out.present = w[2] != "none";
-    return !out.present || hex32(w[2], out.crc);
+int base64Digit(char c) {
+    const char* at = std::find(base64Digits, base64Digits + 64, c);
+    return at == base64Digits + 64 ? -1 : static_cast<int>(at - base64Digits);
+}
+
+// Strict: only the length that `size` bytes take, padded, and no bits left
+// over in the last digit.
+bool unbase64(std::string_view text, size_t size, std::vector<uint8_t>& out) {
+    if (text.size() != (size + 2) / 3 * 4) return false;
+    out.clear();
+    out.reserve(size);
+    for (size_t i = 0; i < text.size(); i += 4) {
+        uint32_t group = 0;
+        int pads = 0;
+        for (size_t k = 0; k < 4; ++k) {
+            const char c = text[i + k];
+            int digit = 0;
+            if (c == '=' && i + 4 == text.size() && k >= 2) {
+                ++pads;
+            } else if (pads > 0 || (digit = base64Digit(c)) < 0) {
+                return false;
+            }
+            group = group << 6 | static_cast<uint32_t>(digit);
+        }
+        const uint8_t bytes[3] = {static_cast<uint8_t>(group >> 16), static_cast<uint8_t>(group >> 8),
+                                  static_cast<uint8_t>(group)};
+        for (int k = 0; k < 3 - pads; ++k) out.push_back(bytes[k]);
+        if ((pads == 1 && (group & 0xFF) != 0) || (pads == 2 && (group & 0xFFFF) != 0)) return false;
+    }
+    return out.size() == size;
 }
 
 class Parser {
@@ -78,20 +109,19 @@ public:
             file_.continued = n == 1;
             return done(haveContinue_, why);
         }
-        if (key == "data" || key == "save") {
+        if (key == "data") {
             ReplayChecksum sum;
-            if (!checksum(w, sum)) return fail("expected " + std::string(key) + " NAME CRC", why);
-            auto& list = key == "data" ? file_.data : file_.saves;
-            for (const auto& seen : list)
+            if (w.size() != 3 || !hexNumber(w[2], sum.crc)) return fail("expected data NAME CRC", why);
+            sum.name = std::string(w[1]);
+            for (const auto& seen : file_.data)
                 if (seen.name == sum.name) return fail(sum.name + " is named twice", why);
-            if (key == "data" &&
-                std::find(dataNames_.begin(), dataNames_.end(), sum.name) == dataNames_.end())
+            if (std::find(dataNames_.begin(), dataNames_.end(), sum.name) == dataNames_.end())
                 return fail(sum.name + " is not one of the data files", why);
-            if (key == "data" && !sum.present) return fail("every data file has a checksum", why);
-            if (list.size() >= 16) return fail("too many files", why);
-            list.push_back(sum);
+            if (file_.data.size() >= 16) return fail("too many files", why);
+            file_.data.push_back(sum);
             return true;
         }
+        if (key == "save") return save(w, why);
         return fail("unknown header line '" + std::string(key) + "'", why);
     }
 
@@ -104,33 +134,86 @@ public:
 
     bool input(const std::vector<std::string_view>& w, std::string& why) {
         if (w[0] == "c") return clock(w, why);
-        if (w[0] == "end") {
-            uint64_t poll = 0, length = 0;
-            if ((w.size() != 3 && w.size() != 4) || !number(w[1], pollLimit, poll) ||
-                (w[2] != "stop" && w[2] != "exit") || (w.size() == 4 && !number(w[3], UINT64_MAX, length)))
-                return fail("expected end POLL stop|exit [MS]", why);
-            file_.lengthMs = length;
-            if (poll < lastPoll_) return fail("the end comes before the last input", why);
-            file_.endPoll = poll;
-            file_.endedFromOutside = w[2] == "stop";
-            ended_ = true;
-            return true;
-        }
+        if (w[0] == "end") return end(w, why);
         ReplayEvent e;
         if (!number(w[0], pollLimit, e.poll)) return fail("expected a poll number", why);
+        if (e.poll < lastPoll_) return fail("poll " + std::string(w[0]) + " goes back", why);
         std::vector<std::string_view> words = w;
         if (words.size() > 2 && words.back().size() > 1 && words.back()[0] == '@') {
             if (!number(words.back().substr(1), timeLimit, e.time)) return fail("bad time of input", why);
             words.pop_back();
         }
+        if (words.size() >= 2 && words[1] == "month") return month(words, e.poll, why);
         return event(words, e, why);
     }
 
     bool ended() const { return ended_; }
 
 private:
+    bool save(const std::vector<std::string_view>& w, std::string& why) {
+        ReplaySave save;
+        save.name = std::string(w.size() > 1 ? w[1] : "");
+        save.present = w.size() == 3 ? w[2] != "none" : w.size() >= 3;
+        if (file_.format == 1) {
+            if (w.size() != 3 || (save.present && !hexNumber(w[2], save.crc)))
+                return fail("expected save NAME CRC", why);
+        } else {
+            if (save.name != replaySaveNames[0] && save.name != replaySaveNames[1])
+                return fail("a recording keeps only SEISUD.VRK and autosave.vrk, not '" + save.name + "'",
+                            why);
+            uint64_t size = 0;
+            if (w.size() == 3 && !save.present) {
+                // none
+            } else if (w.size() < 3 || w.size() > 4 || !number(w[2], replaySaveLimit, size) ||
+                       !unbase64(w.size() == 4 ? w[3] : std::string_view(), static_cast<size_t>(size),
+                                 save.bytes)) {
+                return fail("expected save NAME none, or save NAME SIZE BASE64 of at most " +
+                                std::to_string(replaySaveLimit) + " bytes",
+                            why);
+            }
+        }
+        for (const auto& seen : file_.saves)
+            if (seen.name == save.name) return fail(save.name + " is named twice", why);
+        if (file_.saves.size() >= 16) return fail("too many files", why);
+        file_.saves.push_back(std::move(save));
+        return true;
+    }
+
+    bool end(const std::vector<std::string_view>& w, std::string& why) {
+        uint64_t poll = 0, length = 0;
+        const bool format1 = file_.format == 1;
+        const bool shaped = format1 ? w.size() == 3 || w.size() == 4 : w.size() == 6;
+        if (!shaped || !number(w[1], pollLimit, poll) || (w[2] != "stop" && w[2] != "exit") ||
+            (w.size() >= 4 && !number(w[3], UINT64_MAX, length)) ||
+            (!format1 && (!hexNumber(w[4], file_.endState) || !hexNumber(w[5], file_.endScreen))))
+            return fail(
+                format1 ? "expected end POLL stop|exit [MS]" : "expected end POLL stop|exit MS STATE SCREEN",
+                why);
+        if (poll < lastPoll_) return fail("the end comes before the last input", why);
+        file_.lengthMs = length;
+        file_.endPoll = poll;
+        file_.endedFromOutside = w[2] == "stop";
+        file_.endChecked = !format1;
+        ended_ = true;
+        return true;
+    }
+
+    bool month(const std::vector<std::string_view>& w, uint64_t poll, std::string& why) {
+        MonthCheck check;
+        uint64_t year = 0, month = 0;
+        if (file_.format == 1 || w.size() != 5 || !number(w[2], 65535, year) || !number(w[3], 12, month) ||
+            month == 0 || !hexNumber(w[4], check.state))
+            return fail("expected POLL month YEAR MONTH STATE", why);
+        if (file_.months.size() >= monthLimit) return fail("too many months", why);
+        check.poll = poll;
+        check.year = static_cast<unsigned>(year);
+        check.month = static_cast<unsigned>(month);
+        lastPoll_ = poll;
+        file_.months.push_back(check);
+        return true;
+    }
+
     bool event(const std::vector<std::string_view>& w, ReplayEvent& e, std::string& why) {
-        if (e.poll < lastPoll_) return fail("poll " + std::string(w[0]) + " goes back", why);
         if (w.size() < 2) return fail("an input line needs what came", why);
         uint64_t a = 0, b = 0, c = 0;
         const std::string_view what = w[1];
@@ -143,10 +226,17 @@ private:
                 return fail("expected m X Y BUTTONS on the screen", why);
             e.input = ReplayInput::mouse;
         } else if (what == "mark") {
-            if (w.size() != 3 || !plainMarkName(std::string(w[2]))) return fail("expected mark NAME", why);
+            ReplayMark mark;
+            const bool hashed = w.size() == 5 && file_.format != 1;
+            if ((w.size() != 3 && !hashed) || !plainMarkName(std::string(w[2])) ||
+                (hashed && (!hexNumber(w[3], mark.state) || !hexNumber(w[4], mark.screen))))
+                return fail(file_.format == 1 ? "expected mark NAME" : "expected mark NAME [STATE SCREEN]",
+                            why);
             if (file_.marks.size() >= markLimit) return fail("too many marks", why);
+            mark.name = std::string(w[2]);
+            mark.checked = hashed;
             a = file_.marks.size();
-            file_.marks.emplace_back(w[2]);
+            file_.marks.push_back(mark);
             e.input = ReplayInput::mark;
         } else {
             return fail("unknown input '" + std::string(what) + "'", why);
@@ -213,9 +303,10 @@ bool parseReplay(const std::string& text, const std::vector<std::string>& dataNa
                  std::string& error) {
     file = ReplayFile{};
     Parser parser(dataNames, file);
-    enum class Section { magic, header, input, after } part = Section::magic;
+    enum class Section { magic, header, input, sum, after } part = Section::magic;
     size_t lineNumber = 0;
     size_t at = 0;
+    uint32_t crc = 0;
     auto failAt = [&](const std::string& why) {
         error = "line " + std::to_string(lineNumber) + ": " + why;
         return false;
@@ -228,36 +319,50 @@ bool parseReplay(const std::string& text, const std::vector<std::string>& dataNa
         ++lineNumber;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (part == Section::magic) {
-            if (line != replayMagic) return failAt("not a replay of this game (no SIRVETU-REPLAY 1)");
+            if (line == replayMagicFormat1)
+                file.format = 1;
+            else if (line != replayMagic)
+                return failAt("not a replay of this game (no SIRVETU-REPLAY 2)");
             part = Section::header;
-            continue;
-        }
-        if (line.find('\0') != std::string_view::npos) return failAt("a NUL byte");
-        const std::vector<std::string_view> w = words(line);
-        if (w.empty()) continue;
-        if (part == Section::after) return failAt("lines after the end");
-        std::string why;
-        if (part == Section::header) {
-            if (w.size() == 1 && w[0] == "input") {
-                if (!parser.headerComplete(why)) return failAt(why);
-                part = Section::input;
+        } else if (line.find('\0') != std::string_view::npos) {
+            return failAt("a NUL byte");
+        } else {
+            const std::vector<std::string_view> w = words(line);
+            if (part == Section::after && !w.empty()) return failAt("lines after the end");
+            std::string why;
+            if (part == Section::sum && !w.empty()) {
+                uint32_t sum = 0;
+                if (w.size() != 2 || w[0] != "sum" || (w[1] != "edited" && !hexNumber(w[1], sum)))
+                    return failAt("expected sum CRC after the end");
+                if (w[1] != "edited" && sum != crc)
+                    return failAt("the recording is damaged: its sum is " + std::string(w[1]) +
+                                  ", its lines give " + hex64(crc).substr(8));
+                part = Section::after;
                 continue;
             }
-            if (!parser.header(w, why)) return failAt(why);
-            continue;
+            if (part == Section::header && w.size() == 1 && w[0] == "input") {
+                if (!parser.headerComplete(why)) return failAt(why);
+                part = Section::input;
+            } else if (part == Section::header && !w.empty()) {
+                if (!parser.header(w, why)) return failAt(why);
+            } else if (part == Section::input && !w.empty()) {
+                if (!parser.input(w, why)) return failAt(why);
+                if (parser.ended()) part = file.format == 1 ? Section::after : Section::sum;
+            }
         }
-        if (!parser.input(w, why)) return failAt(why);
-        if (parser.ended()) part = Section::after;
+        crc = crc32(reinterpret_cast<const uint8_t*>(line.data()), line.size(), crc);
+        crc = crc32(reinterpret_cast<const uint8_t*>("\n"), 1, crc);
     }
     if (part == Section::magic) {
         lineNumber = 1;
         return failAt("empty file");
     }
+    if (part == Section::sum) return failAt("the recording stops short (no sum line)");
     if (part != Section::after) return failAt("the replay stops short (no end line)");
     return true;
 }
 
-uint32_t crc32(const uint8_t* bytes, size_t size) {
+uint32_t crc32(const uint8_t* bytes, size_t size, uint32_t previous) {
     static const std::array<uint32_t, 256> table = [] {
         std::array<uint32_t, 256> t{};
         for (uint32_t i = 0; i < 256; ++i) {
@@ -267,7 +372,52 @@ uint32_t crc32(const uint8_t* bytes, size_t size) {
         }
         return t;
     }();
-    uint32_t crc = 0xFFFFFFFFu;
+    uint32_t crc = previous ^ 0xFFFFFFFFu;
     for (size_t i = 0; i < size; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFu;
+}
+
+uint64_t fnv1a64(const std::string& text) {
+    uint64_t hash = 14695981039346656037ULL;
+    for (const char c : text) {
+        hash ^= static_cast<uint8_t>(c);
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+std::string hex64(uint64_t value) {
+    std::string out(16, '0');
+    for (int i = 15; i >= 0; --i, value >>= 4) out[static_cast<size_t>(i)] = "0123456789abcdef"[value & 15];
+    return out;
+}
+
+std::string base64(const std::vector<uint8_t>& bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const size_t left = bytes.size() - i;
+        const uint32_t group = uint32_t{bytes[i]} << 16 | (left > 1 ? uint32_t{bytes[i + 1]} << 8 : 0) |
+                               (left > 2 ? uint32_t{bytes[i + 2]} : 0);
+        for (size_t k = 0; k < 4; ++k) out += k <= left ? base64Digits[(group >> (18 - 6 * k)) & 63] : '=';
+    }
+    return out;
+}
+
+std::string sealReplay(const std::string& text) {
+    std::string body = text;
+    const size_t sum = body.rfind("\nsum ");
+    if (sum != std::string::npos) body.resize(sum + 1);
+    if (!body.empty() && body.back() != '\n') body += '\n';
+    uint32_t crc = 0;
+    size_t at = 0;
+    while (at < body.size()) {
+        size_t end = body.find('\n', at);
+        std::string_view line(body.data() + at, end - at);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        crc = crc32(reinterpret_cast<const uint8_t*>(line.data()), line.size(), crc);
+        crc = crc32(reinterpret_cast<const uint8_t*>("\n"), 1, crc);
+        at = end + 1;
+    }
+    return body + "sum " + hex64(crc).substr(8) + "\n";
 }

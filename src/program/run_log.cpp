@@ -119,6 +119,10 @@ bool openRunLog(const std::string& path, std::string& error) {
     return true;
 }
 
+void logLine(const std::string& what) {
+    runLog.line(what);
+}
+
 void closeRunLog() {
     removeTraceListener(&runLog);
     if (runLog.file) std::fclose(runLog.file);

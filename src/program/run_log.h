@@ -10,6 +10,9 @@
 bool openRunLog(const std::string& path, std::string& error);
 // Flushes and closes it.
 void closeRunLog();
+// A line of the program's own, as the game's events are written: "KIND
+// FIELDS" after the time (a replay's pause, its speed, its hand-over).
+void logLine(const std::string& what);
 // A text as the log writes it: in double quotes, UTF-8 through the code page,
 // with \" \\ and \xNN for the quote, the backslash and control bytes.
 std::string logQuoted(const std::string& text);

@@ -8,6 +8,8 @@
 #include "campaign/main_screen.h"
 #include "host/console.h"
 #include "host/files.h"
+#include "host/host.h"
+#include "host/settings.h"
 #include "pc/backend.h"
 #include "pc/clock.h"
 #include "pc/graphics.h"
@@ -57,22 +59,45 @@ uint32_t seedFromClock() {
     return ((t.hour * 60u + t.minute) * 60u + t.second) * 100u + t.hundredths;
 }
 
-// The replay's own seed and start, or the recording's file, before the
-// window opens; a replay that does not fit this program and its data stops here.
+// The replay's own seed, start and saved games, or the recording's file,
+// before the window opens; a replay that does not fit this program and its
+// data stops here.
 bool startSession(CommandLine& commandLine, const std::vector<std::string>& dataFiles, std::string& error) {
-    if (!commandLine.recordPath.empty()) return openRecording(commandLine.recordPath, error);
-    if (commandLine.replayPath.empty()) return true;
-    uint32_t seed = 0;
-    bool continued = false;
-    if (!loadReplay(commandLine.replayPath, dataFiles, seed, continued, error)) return false;
-    if (commandLine.seed && *commandLine.seed != seed) {
-        error = "--seed " + std::to_string(*commandLine.seed) + " disagrees with the replay's seed " +
-                std::to_string(seed);
-        return false;
+    PlatformOptions& options = commandLine.options;
+    if (!commandLine.replayPath.empty()) {
+        uint32_t seed = 0;
+        bool continued = false;
+        if (!loadReplay(commandLine.replayPath, dataFiles, seed, continued, options.replaySaveDir, error))
+            return false;
+        configurePaths(options);
+        setReplaySpeed(commandLine.replaySpeed);
+        if (commandLine.seed && *commandLine.seed != seed) {
+            error = "--seed " + std::to_string(*commandLine.seed) + " disagrees with the replay's seed " +
+                    std::to_string(seed);
+            return false;
+        }
+        commandLine.seed = seed;
+        commandLine.continueCampaign = continued;
+        std::error_code ec;
+        if (!commandLine.recordPath.empty() &&
+            std::filesystem::equivalent(hostPath(commandLine.recordPath), hostPath(commandLine.replayPath),
+                                        ec)) {
+            error = "--record " + commandLine.recordPath + " would write over the replay it plays";
+            return false;
+        }
+        if (!commandLine.scriptOutPath.empty() && !openScriptOut(commandLine.scriptOutPath, error))
+            return false;
+    } else {
+        provideSaveFile();
     }
-    commandLine.seed = seed;
-    commandLine.continueCampaign = continued;
-    return commandLine.scriptOutPath.empty() || openScriptOut(commandLine.scriptOutPath, error);
+    if (!commandLine.recordPath.empty()) return openRecording(commandLine.recordPath, error);
+    if (options.recordAlways && commandLine.replayPath.empty() && !options.headless &&
+        !openRecordingBeside(options.saveDir, error)) {
+        // The game is not refused for it.
+        writeErrorLine("sirvetu: " + error + "; the game is not recorded");
+        error.clear();
+    }
+    return true;
 }
 
 int playProgram(const CommandLine& commandLine) {
@@ -131,22 +156,25 @@ int runProgram(const std::vector<std::string>& args) {
         }
     }
     if (missing) return 0;
-    provideSaveFile();
+    // Before the session: record = always is a setting.
+    if (!commandLine.options.headless) applySettings(settingsPath(), commandLine.options);
 
     const std::vector<std::string> dataFiles(std::begin(requiredFiles), std::end(requiredFiles));
     if (!startSession(commandLine, dataFiles, error)) {
         writeErrorLine("sirvetu: " + error);
+        endSession(0);
         return 2;
     }
     int code = 0;
     if (!startPlatform(commandLine.options, error, code)) {
         writeErrorLine("sirvetu: " + error);
+        endSession(0);
         return code;
     }
     try {
         // A recording is seeded before it starts, so that its replay, which
         // takes the seed from the file, reads the clock no less.
-        if (!commandLine.replayPath.empty() || !commandLine.recordPath.empty()) {
+        if (replayLoaded() || recordingOpen()) {
             if (!commandLine.seed) commandLine.seed = seedFromClock();
             beginSession(dataFiles, *commandLine.seed, commandLine.continueCampaign);
         }

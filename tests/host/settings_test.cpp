@@ -59,8 +59,9 @@ TEST(SettingsText, ReadsTheKeysWithCommentsAndSpacing) {
 }
 
 TEST(SettingsText, WhatIsWrittenReadsBackTheSame) {
-    for (const Settings& given : {Settings{false, 2, false, "", {}}, Settings{true, 0, true, "en", {}},
-                                  Settings{false, 16, true, "et", {}}}) {
+    for (const Settings& given :
+         {Settings{false, 2, false, "", false, {}}, Settings{true, 0, true, "en", false, {}},
+          Settings{false, 16, true, "et", true, {}}}) {
         Settings back;
         std::vector<std::string> unused;
         std::string error;
@@ -70,7 +71,13 @@ TEST(SettingsText, WhatIsWrittenReadsBackTheSame) {
         EXPECT_EQ(back.mute, given.mute);
         EXPECT_EQ(back.language, given.language);
         EXPECT_TRUE(unused.empty());
+        EXPECT_EQ(back.recordAlways, given.recordAlways);
     }
+    Settings never{true, 0, false, "", true, {}};
+    std::vector<std::string> unused;
+    std::string error;
+    ASSERT_TRUE(parseSettings("record = never\n", never, unused, error)) << error;
+    EXPECT_FALSE(never.recordAlways);
 }
 
 // A key of another version, or a value this one does not take, leaves that
@@ -95,6 +102,7 @@ TEST(SettingsText, ALineItDoesNotTakeIsNamedAndTheRestIsUsed) {
         {"scale = 99999999999999999999\n",
          "line 1: scale is a whole number 0..16, not \"99999999999999999999\"; not used", true, 0},
         {"fullscreen = false\nlang = fr\n", "line 2: lang is et or en, not \"fr\"; not used", false, 0},
+        {"record = yes\n", "line 1: record is always or never, not \"yes\"; not used", true, 0},
     };
     for (const Case& c : cases) {
         Settings s;
@@ -111,7 +119,7 @@ TEST(SettingsText, ALineItDoesNotTakeIsNamedAndTheRestIsUsed) {
 
 TEST(SettingsText, ALineThatIsNoKeyAndValueRefusesTheWholeFile) {
     for (const std::string text : {"# fine\n[sirvetu]\n", "scale = 2\n= 3\n", "fullscreen\n"}) {
-        Settings s{false, 5, true, "en", {}};
+        Settings s{false, 5, true, "en", false, {}};
         std::vector<std::string> unused;
         std::string error;
         EXPECT_FALSE(parseSettings(text, s, unused, error)) << text;
@@ -169,10 +177,11 @@ TEST(SettingsPath, FollowsXdgConfigHomeElseHome) {
 
 TEST(SettingsFile, FillsInWhatTheCommandLineLeftOpen) {
     const std::string path = scratchDir("settings-apply") + "/sirvetu.conf";
-    writeText(path, "fullscreen = false\nscale = 3\nmute = true\nlang = en\n");
+    writeText(path, "fullscreen = false\nscale = 3\nmute = true\nlang = en\nrecord = always\n");
 
     PlatformOptions plain = parsed({});
     EXPECT_EQ(stderrOf([&] { applySettings(path, plain); }), "");
+    EXPECT_TRUE(plain.recordAlways);
     EXPECT_TRUE(plain.window);
     EXPECT_EQ(plain.scale, 3);
     EXPECT_TRUE(plain.mute);
@@ -230,7 +239,7 @@ TEST(SettingsFile, AWindowChangeIsWrittenOnceAndKeepsTheFilesMute) {
     applySettings(path, options);
     // No file yet: the first change makes it, folder and all.
     rememberWindowMode(false, 2);
-    EXPECT_EQ(readTextFile(path), formatSettings(Settings{false, 2, false, "", {}}));
+    EXPECT_EQ(readTextFile(path), formatSettings(Settings{false, 2, false, "", false, {}}));
 
     writeText(path, "mute = true\nfullscreen = false\nscale = 2\n");
     applySettings(path, options);

@@ -16,6 +16,9 @@
 #   sdl_test.sh PROGRAM log
 #   sdl_test.sh PROGRAM record SCRIPT SEED [KEEP_DIR]
 #   sdl_test.sh PROGRAM replay
+#   sdl_test.sh PROGRAM viewer fast|paused
+#   sdl_test.sh PROGRAM past-end
+#   sdl_test.sh PROGRAM record-always
 #
 # Exits 77 (skipped) when a tool it needs is missing: Xvfb, xdotool, xprop,
 # xwininfo and ImageMagick, and openbox for the cases under a window manager.
@@ -142,7 +145,7 @@ window_id() {
     # A loaded machine can keep the window a while; a game that ended will
     # never show one.
     for _ in $(seq 300); do
-        id=$(xdotool search --onlyvisible --name '^Sirvetu$' 2> /dev/null | head -n 1 || true)
+        id=$(xdotool search --onlyvisible --name '^Sirvetu( - .*)?$' 2> /dev/null | head -n 1 || true)
         [ -n "$id" ] && { echo "$id"; return; }
         kill -0 "$game_pid" 2> /dev/null || fail "the game ended before its window showed" >&2
         sleep 0.2
@@ -545,8 +548,7 @@ case $kind in
         # from the autosave that SCRIPT (seed SEED) leaves headless, replays
         # headless to the same campaign and the same screen at each mark
         # (Shift+F12) and at its end. KEEP_DIR, when given, gets the
-        # recording, its marks and the saved games it started with: how
-        # tests/e2e/replays/ is recorded anew.
+        # recording and its marks: how tests/e2e/replays/ is recorded anew.
         start_x 640x480
         "$game" --headless --script "$1" --seed "$2" --save-dir "$work/start" --shots "$work" > /dev/null ||
             fail "the headless start did not run"
@@ -649,15 +651,15 @@ case $kind in
         screen
         cp "$work/root.png" "$work/last.png"
         stop_game
-        grep -q '^end [0-9]* stop [0-9]*$' "$work/session.rpl" || fail "the recording has no end: $(tail -n 1 "$work/session.rpl")"
-        if [ -n "${3:-}" ]; then
-            cp "$work/session.rpl" "$work"/sdl/mark-*.json "$work"/sdl/mark-*.hash "$3/"
-            cp -r "$work/start" "$3/"
-        fi
+        grep -qE '^end [0-9]+ stop [0-9]+ [0-9a-f]{16} [0-9a-f]{16}$' "$work/session.rpl" ||
+            fail "the recording has no end: $(tail -n 2 "$work/session.rpl")"
+        [ -n "${3:-}" ] && cp "$work/session.rpl" "$work"/sdl/mark-*.json "$work"/sdl/mark-*.hash "$3/"
 
-        cp -r "$work/start" "$work/replay-save"
+        # The autosave it began on is inside it.
+        mkdir "$work/replay-save"
         "$game" --headless --replay "$work/session.rpl" --shots "$work/replayed" --save-dir "$work/replay-save" \
             > "$work/replay-out" 2>&1 || fail "the replay failed: $(cat "$work/replay-out")"
+        [ -z "$(ls -A "$work/replay-save")" ] || fail "the replay wrote into its --save-dir: $(ls -A "$work/replay-save")"
         for mark in mark-1 mark-2; do
             for ext in json hash; do
                 cmp -s "$work/sdl/$mark.$ext" "$work/replayed/$mark.$ext" ||
@@ -698,6 +700,136 @@ case $kind in
         differ=$(compare -metric AE "$work/live.png" "$work/final.png" null: 2>&1 || true)
         [ "$differ" != 0 ] || fail "a key after the replay changed nothing"
         stop_game
+        ;;
+    viewer)
+        # A minute of play recorded headless, then watched in the window:
+        # "fast" at --replay-speed 8 to its end, in an eighth of its time and
+        # to the same campaign; "paused" at its own pace, held by Space
+        # without a poll, taken over by Enter and recorded on live.
+        start_x 640x480
+        printf 'key Space\nwait 1000\nkey Space\nwait 1000\nkey Enter\nkey Right 30\nkey Down 3\nkey Enter\nwait 20000\nkey Down 4\nkey Enter\nwait 20000\nkey Down 4\nkey Enter\nwait 15000\n' \
+            > "$work/minute.txt"
+        "$game" --headless --script "$work/minute.txt" --seed 5 --save-dir "$work/recorded" \
+            --record "$work/minute.rpl" > /dev/null || fail "the headless session did not run"
+        length=$(sed -n 's/^end [0-9]* stop \([0-9]*\) .*/\1/p' "$work/minute.rpl")
+        [ "$length" -ge 55000 ] || fail "the recording is $length ms long, not a minute"
+        mkdir "$work/headless"
+        "$game" --headless --replay "$work/minute.rpl" --shots "$work/headless" > /dev/null ||
+            fail "the headless replay did not run"
+        log=$work/replay.log
+        title() { xprop -id "$1" _NET_WM_NAME | sed -n 's/.* = "\(.*\)"$/\1/p'; }
+        wait_for_title() {
+            for _ in $(seq 300); do
+                [[ "$(title "$1")" == $2 ]] && return
+                sleep 0.1
+            done
+            fail "the title is '$(title "$1")', not $2"
+        }
+        if [ "$1" = fast ]; then
+            mkdir "$work/window"
+            start_game --mute --replay "$work/minute.rpl" --replay-speed 8 --shots "$work/window" --log "$log"
+            id=$(window_id)
+            wait_for_title "$id" 'Sirvetu - Kordus *:* / 0:5*, 8x'
+            wait_for_line "$work/err" "the replay has ended; play goes on"
+            # The game's own clock, from its start: a loaded machine slows
+            # the drawing, not the waits, which are an eighth of a minute.
+            ended=$(sed -n 's/^\([0-9]*\) replay-live .*/\1/p' "$log")
+            [ "$ended" -lt 12000 ] || fail "the replay at 8x ended after $ended ms"
+            wait_for_title "$id" 'Sirvetu'
+            cmp -s "$work/headless/final.json" "$work/window/final.json" ||
+                fail "the window's replay ended otherwise: $(head -c 300 "$work/window/final.json")"
+            stop_game
+        else
+            # A mark put in by hand at the last Enter, for N to run to.
+            marked=$(grep ' k 13 ' "$work/minute.rpl" | tail -n 1 | cut -d ' ' -f 1)
+            sed -i "/^$marked k 13 /a $marked mark by-hand" "$work/minute.rpl"
+            sed -i 's/^sum .*/sum edited/' "$work/minute.rpl"
+            start_game --mute --replay "$work/minute.rpl" --log "$log" --record "$work/again.rpl"
+            id=$(window_id)
+            wait_for_title "$id" 'Sirvetu - Kordus *'
+            xdotool key space
+            wait_for_line "$log" ' replay-pause '
+            wait_for_title "$id" 'Sirvetu - Kordus *, paus'
+            import -window root "$work/paused.png"
+            sleep 2
+            import -window root "$work/still.png"
+            xdotool key space
+            wait_for_line "$log" ' replay-resume '
+            paused=$(sed -n 's/^[0-9]* replay-pause \([0-9]*\)$/\1/p' "$log")
+            resumed=$(sed -n 's/^[0-9]* replay-resume \([0-9]*\)$/\1/p' "$log")
+            [ "$paused" = "$resumed" ] || fail "polls went on in the pause: $paused, then $resumed"
+            differ=$(compare -metric AE "$work/paused.png" "$work/still.png" null: 2>&1 || true)
+            [ "$differ" = 0 ] || fail "the paused screen changed in $differ pixels"
+            xdotool key plus
+            wait_for_line "$log" ' replay-speed 2$'
+            wait_for_title "$id" 'Sirvetu - Kordus *, 2x'
+            xdotool key n
+            wait_for_line "$log" " replay-pause $marked$"
+            wait_for_title "$id" 'Sirvetu - Kordus *, paus'
+            xdotool key Return
+            wait_for_line "$work/err" "taken over at poll [0-9]*; play goes on"
+            wait_for_title "$id" 'Sirvetu'
+            # Live: the options, and back.
+            xdotool key Up
+            sleep 0.3
+            xdotool key Return
+            sleep 0.5
+            xdotool key Escape
+            sleep 0.5
+            stop_game
+            mkdir "$work/again"
+            "$game" --headless --replay "$work/again.rpl" --shots "$work/again" > "$work/again.out" 2>&1 ||
+                fail "the recording taken over does not replay: $(cat "$work/again.out")"
+            taken=$(sed -n 's/.*taken over at poll \([0-9]*\);.*/\1/p' "$work/err")
+            last=$(sed -n 's/^end \([0-9]*\) .*/\1/p' "$work/again.rpl")
+            [ "$last" -gt "$taken" ] || fail "the recording ends at poll $last, before the take-over at $taken"
+        fi
+        ;;
+    past-end)
+        # A recording of leaving the game whose last Enter was lost: the game
+        # waits on in the question, and the window gives it to the player.
+        start_x 640x480
+        printf 'key Space\nwait 1000\nkey Space\nwait 1000\nkey Down 5\nkey Enter\nkey Down 4\nkey Enter\nkey Left\nkey Enter\n' \
+            > "$work/leave.txt"
+        "$game" --headless --script "$work/leave.txt" --seed 5 --save-dir "$work/recorded" \
+            --record "$work/leave.rpl" > /dev/null || fail "the headless session did not run"
+        last=$(grep -n ' k 13 ' "$work/leave.rpl" | tail -n 1 | cut -d: -f1)
+        sed -i "${last}s/ k 13 / k 32 /; s/^sum .*/sum edited/" "$work/leave.rpl"
+        start_game --mute --replay "$work/leave.rpl" --replay-speed max
+        window_id > /dev/null
+        wait_for_line "$work/err" "went on past the recorded end"
+        import -window root "$work/question.png"
+        # Esc takes the question away.
+        xdotool key Escape
+        sleep 1
+        import -window root "$work/live.png"
+        differ=$(compare -metric AE "$work/question.png" "$work/live.png" null: 2>&1 || true)
+        [ "$differ" != 0 ] || fail "a key after the replay changed nothing"
+        stop_game
+        ;;
+    record-always)
+        # record = always: each of three games leaves a recording beside the
+        # saves, and each replays.
+        start_x 640x480
+        mkdir -p "$(dirname "$settings")"
+        printf 'fullscreen = true\nrecord = always\n' > "$settings"
+        for game_number in 1 2 3; do
+            start_game --mute
+            window_id > /dev/null
+            sleep 0.5
+            for _ in $(seq "$game_number"); do
+                xdotool key space
+                sleep 0.3
+            done
+            stop_game
+        done
+        count=$(find "$work/save/recordings" -name 'sirvetu-*.rpl' | wc -l)
+        [ "$count" -eq 3 ] || fail "$count recordings: $(ls "$work/save/recordings")"
+        for recording in "$work"/save/recordings/*.rpl; do
+            "$game" --headless --replay "$recording" --shots "$work" > "$work/replay-out" 2>&1 ||
+                fail "$(basename "$recording") does not replay: $(cat "$work/replay-out")"
+        done
+        grep -q 'record = always' "$settings" || fail "the settings lost record = always"
         ;;
     *)
         echo "unknown case $kind"

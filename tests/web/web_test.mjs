@@ -236,12 +236,13 @@ test('F12 hands the screen over as a PNG download, the picture on the canvas', a
 });
 
 // first-year.rec is tests/e2e/scripts/first_year.txt recorded headless with
-// --seed 1205 --record; make it again when the data files change.
+// --seed 1205 --record; make it again when the data files change. It plays
+// in a save folder of its own, needing none of the player's.
 test('a recorded first year replays in the page to the headless replay\'s end', async () => {
   const reference = join(work, 'replay');
-  execFileSync('mkdir', ['-p', join(reference, 'saves')]);
-  execFileSync(game, ['--headless', '--replay', join(here, 'first-year.rec'), '--shots', reference,
-    '--save-dir', join(reference, 'saves')], { stdio: ['ignore', 'ignore', 'inherit'] });
+  execFileSync('mkdir', ['-p', reference]);
+  execFileSync(game, ['--headless', '--replay', join(here, 'first-year.rec'), '--shots', reference],
+    { stdio: ['ignore', 'ignore', 'inherit'] });
   const { page, errors } = await openPage('?replay=first-year.rec');
   await page.waitForFunction(() => !window.sirvetuPage.replayPlaying() && window.sirvetuPage.quietPolls >= 2,
     { timeout: 300000, polling: 50 });
@@ -252,6 +253,78 @@ test('a recorded first year replays in the page to the headless replay\'s end', 
   assert.equal(`fnv1a64 ${hash}\n`, readFileSync(join(reference, 'final.hash'), 'utf8'));
   // The game says on its error stream, the page's console, that play goes on live.
   assert.deepEqual(errors, ['sirvetu: /replay/session.rec: the replay has ended; play goes on']);
+  await page.close();
+});
+
+// The browser's save folder as the game finds it: each file's bytes.
+async function savedFiles(page) {
+  return page.evaluate(() => {
+    const FS = window.Module.FS;
+    const files = {};
+    for (const name of FS.readdir('/saves')) {
+      if (name === '.' || name === '..') continue;
+      files[name] = Array.from(FS.readFile('/saves/' + name)).join(',');
+    }
+    return files;
+  });
+}
+
+test('after the player has saved, a replay link plays in a folder of its own', async () => {
+  const reference = join(work, 'replay-after-saving');
+  execFileSync('mkdir', ['-p', reference]);
+  execFileSync(game, ['--headless', '--replay', join(here, 'first-year.rec'), '--shots', reference],
+    { stdio: ['ignore', 'ignore', 'inherit'] });
+  const { page, errors } = await openPage(`?seed=${seed}`);
+  await playScript(page, parseScript(join(here, 'scripts', 'save-slot-2.txt')));
+  // Kept in the browser's storage before the page goes.
+  await page.waitForFunction(() => window.Module.FS.analyzePath('/saves/SEISUD.VRK').exists, { timeout: 20000 });
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  const before = await savedFiles(page);
+  assert.ok(Object.keys(before).includes('SEISUD.VRK'), `saves ${Object.keys(before)}`);
+
+  await page.goto(site.url + '?replay=first-year.rec&speed=2');
+  await framesAfter(page, 0);
+  // Beside the picture, as the window's title has it.
+  await page.waitForFunction(() => /^Kordus \d+:\d\d \/ 0:15, 2x$/.test(document.getElementById('replay').textContent),
+    { timeout: 20000, polling: 50 });
+  assert.match(await page.title(), /^Sirvetu - Kordus /);
+  await page.waitForFunction(() => !window.sirvetuPage.replayPlaying() && window.sirvetuPage.quietPolls >= 2,
+    { timeout: 300000, polling: 50 });
+  const state = JSON.parse(await page.evaluate(() => window.sirvetuPage.state()));
+  assert.deepEqual(state, JSON.parse(readFileSync(join(reference, 'final.json'), 'utf8')));
+  assert.equal(await page.evaluate(() => document.getElementById('replay').hidden), true);
+  assert.deepEqual(await savedFiles(page), before);
+  // And in the browser's storage, which a page made anew reads.
+  await page.goto(site.url + `?seed=${seed}`);
+  await framesAfter(page, 0);
+  assert.deepEqual(await savedFiles(page), before);
+  assert.deepEqual(errors, ['sirvetu: /replay/session.rec: the replay has ended; play goes on']);
+  await page.close();
+});
+
+test('a recording dropped on the picture plays as a replay', async () => {
+  const reference = join(work, 'replay-dropped');
+  execFileSync('mkdir', ['-p', reference]);
+  execFileSync(game, ['--headless', '--replay', join(here, 'first-year.rec'), '--shots', reference],
+    { stdio: ['ignore', 'ignore', 'inherit'] });
+  const { page, errors } = await openPage(`?seed=${seed}`);
+  const bytes = readFileSync(join(here, 'first-year.rec')).toString('latin1');
+  await Promise.all([
+    page.waitForNavigation(),
+    page.evaluate((text) => {
+      const data = new DataTransfer();
+      data.items.add(new File([Uint8Array.from(text, (c) => c.charCodeAt(0))], 'first-year.rpl'));
+      document.getElementById('screen').dispatchEvent(
+        new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+    }, bytes),
+  ]);
+  assert.match(page.url(), /[?&]dropped=1/);
+  await framesAfter(page, 0);
+  await page.waitForFunction(() => !window.sirvetuPage.replayPlaying() && window.sirvetuPage.quietPolls >= 2,
+    { timeout: 300000, polling: 50 });
+  const state = JSON.parse(await page.evaluate(() => window.sirvetuPage.state()));
+  assert.deepEqual(state, JSON.parse(readFileSync(join(reference, 'final.json'), 'utf8')));
+  assert.deepEqual(errors, ['sirvetu: /replay/dropped.rpl: the replay has ended; play goes on']);
   await page.close();
 });
 

@@ -339,19 +339,21 @@ EOF
         # A replay kept beside this test: from the title to the Order's first
         # attack in March 1208 and the field battle over Ugandi, fought with
         # the clock's readings of the recording. Both builds show the same at
-        # its marks and its end, and leave the same saved games.
+        # its marks and its end, each checked against the recording's hashes
+        # on the way, and neither writes into its --save-dir.
         code=$(run_both replay --headless --replay "$source_dir/tests/windows/battle_1208.rpl" --shots @OUT@)
         [ "$code" -eq 0 ] || fail "the replay ended with $code"
         for mark in march-1208 battle final; do
             [ -f "$work/linux-replay/$mark.json" ] || fail "no $mark.json from the replay"
         done
+        [ ! -e "$work/windows-replay/saves" ] || [ -z "$(ls -A "$work/windows-replay/saves")" ] ||
+            fail "the replay under Wine wrote into its --save-dir: $(ls -A "$work/windows-replay/saves")"
         same_files replay
         # The recording the replay suite keeps, made in the SDL window from
-        # an autosave: under Wine it reaches the state dumps and screen hashes
-        # committed beside it.
+        # an autosave, which it holds: under Wine it reaches the state dumps
+        # and screen hashes committed beside it.
         committed=$source_dir/tests/e2e/replays/march_1208
         mkdir -p "$work/window/saves"
-        cp "$committed.autosave.vrk" "$work/window/saves/autosave.vrk"
         wine "$windows/sirvetu.exe" --headless --replay "$(winpath "$committed.rpl")" --shots "$(winpath "$work/window")" \
             --save-dir "$(winpath "$work/window/saves")" > "$work/window.out" 2> "$work/window.err" ||
             fail "the window's recording did not replay"

@@ -198,6 +198,7 @@ public:
     void toneOn(unsigned hertz) override;
     void toneOff() override;
     void show(const Screen& given) override;
+    void caption(const std::string& text) override;
     void flush() override;
 
 private:
@@ -604,6 +605,10 @@ void SdlBackend::toneOff() {
 
 void SdlBackend::show(const Screen& given) {
     latest = given;
+}
+
+void SdlBackend::caption(const std::string& text) {
+    SDL_SetWindowTitle(window, text.empty() ? "Sirvetu" : ("Sirvetu - " + text).c_str());
 }
 
 // No events are taken here: this runs while the program ends, where a

@@ -64,6 +64,8 @@ EM_JS(void, sirvetu_web_download, (const char* path), { Module.sirvetu.download(
 
 EM_JS(void, sirvetu_web_finished, (int code), { Module.sirvetu.finished(code); });
 
+EM_JS(void, sirvetu_web_caption, (const char* text), { Module.sirvetu.caption(UTF8ToString(text)); });
+
 // The game looked for input and found none: the page's tests go on from here.
 EM_JS(void, sirvetu_web_quiet_poll, (), { Module.sirvetu.quietPolls++; });
 // clang-format on
@@ -106,7 +108,8 @@ public:
     uint64_t now() override { return static_cast<uint64_t>((emscripten_get_now() - start_) * 1000.0); }
 
     void sleep(unsigned milliseconds) override {
-        if (latest_.replaying) {
+        // A replay's steps; its pauses and its pace sleep as any wait does.
+        if (latest_.replaying && milliseconds == 0) {
             fastForward();
             return;
         }
@@ -155,6 +158,8 @@ public:
 
     void show(const Screen& screen) override { latest_ = screen; }
 
+    void caption(const std::string& text) override { sirvetu_web_caption(text.c_str()); }
+
     void flush() override { present(); }
 
     int finish(int code) override {
@@ -169,8 +174,8 @@ public:
     bool replaying() const { return latest_.replaying; }
 
 private:
-    // A replay runs as fast as the page lets it: the game's clock is the
-    // recording's, and the host's input is not taken meanwhile.
+    // A replay's step takes no time of its own: the game's clock is the
+    // recording's, and the host's input is not the game's meanwhile.
     void fastForward() {
         pump();
         presentIfDue();

@@ -17,7 +17,7 @@ namespace {
 // After --data: $SIRVETU_DATA, then the build tree's folder beside the
 // program, then where the program was installed.
 std::string defaultDataDir() {
-    if (const char* env = std::getenv("SIRVETU_DATA"); env && *env) return env;
+    if (std::string env = environmentValue("SIRVETU_DATA"); !env.empty()) return env;
     const fs::path dir = hostPath(executableDir());
     std::error_code ec;
     if (fs::is_directory(dir / "data", ec)) return hostName(dir / "data");
@@ -84,6 +84,15 @@ std::string programVersion() {
     return "sirvetu " SIRVETU_VERSION;
 }
 
+// As the player writes them in the shell of the system.
+#ifdef _WIN32
+#define SIRVETU_DATA_VARIABLE "%SIRVETU_DATA%"
+#define SIRVETU_SETTINGS_FILE "%APPDATA%\\sirvetu\\sirvetu.conf"
+#else
+#define SIRVETU_DATA_VARIABLE "$SIRVETU_DATA"
+#define SIRVETU_SETTINGS_FILE "$XDG_CONFIG_HOME/sirvetu/sirvetu.conf"
+#endif
+
 std::string commandLineHelp() {
     return "usage: sirvetu [--window | --fullscreen] [--scale N] [--data DIR] [--save-dir DIR] [--seed N]\n"
            "               [--mute] [--lang et|en] [--continue] [--headless --script FILE [--shots DIR]]\n"
@@ -94,7 +103,8 @@ std::string commandLineHelp() {
            "  --fullscreen      play full screen, whatever the settings file says\n"
            "  --scale N         window size as a whole multiple of 640x480, lowered to\n"
            "                    the largest that fits the screen\n"
-           "  --data DIR        folder of the fifteen data files (else $SIRVETU_DATA)\n"
+           "  --data DIR        folder of the fifteen data files (else " SIRVETU_DATA_VARIABLE
+           ")\n"
            "  --save-dir DIR    folder of the saved games and screenshots (F12)\n"
            "  --seed N          fix the random generator, to replay a game\n"
            "  --continue        start on the campaign autosaved at the last month's end\n"
@@ -114,8 +124,8 @@ std::string commandLineHelp() {
            "                    --shots; in a window, play goes on live at its end\n"
            "  --script-out F    with --replay: write the same input as a --script\n"
            "\n"
-           "Alt+Enter and resizing the window keep the window's mode and scale in\n"
-           "$XDG_CONFIG_HOME/sirvetu/sirvetu.conf (fullscreen, scale, mute, lang); the\n"
+           "Alt+Enter and resizing the window keep the window's mode and scale in\n" SIRVETU_SETTINGS_FILE
+           " (fullscreen, scale, mute, lang); the\n"
            "options above win over it, and --headless runs never read it.\n"
            "\n"
            "exit codes:\n"

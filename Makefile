@@ -21,7 +21,7 @@ BENCH_PACKAGES = xvfb xauth xdotool openbox
 FUZZ_PACKAGES  = clang libclang-rt-dev
 DEB_PACKAGES   = debhelper dpkg-dev fakeroot lintian
 # The Windows build and its checks under Wine (make.sh adds them for the tests).
-WINDOWS_PACKAGES = gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix dpkg-dev zip wine wine64
+WINDOWS_PACKAGES = gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix dpkg-dev zip nsis wine wine64 icoutils unzip
 # The browser build, and its tests in Debian's chromium. npm comes from its
 # own package only where no node installed it already.
 WEB_PACKAGES   = emscripten binaryen nodejs chromium
@@ -69,8 +69,9 @@ deb:
 	lintian --fail-on error,warning $(DEB_BUILD)/sirvetu_*.changes
 	@ls $(DEB_BUILD)/sirvetu_*.deb
 
-# build-win/sirvetu-VERSION-win64.zip, cross-compiled; SDL2 is built once from
-# Debian's source package and kept in build-win.
+# build-win/sirvetu-VERSION-win64.zip and its installer
+# build-win/sirvetu-VERSION-win64-setup.exe, cross-compiled; SDL2 is built
+# once from Debian's source package and kept in build-win.
 windows:
 	@tools/install-deps.sh $(RUN_PACKAGES) $(WINDOWS_PACKAGES)
 	@JOBS=$(JOBS) tools/windows-build.sh build-win

@@ -34,6 +34,7 @@ BrandingText "Sirvetu ${VERSION}"
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN "$INSTDIR\sirvetu.exe"
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\$(readme)"
+!define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
 !insertmacro MUI_PAGE_FINISH
 
 !define MUI_UNCONFIRMPAGE_TEXT_TOP "$(savesStay)"

@@ -94,7 +94,10 @@ web-test-deps:
 
 test: test-fast test-sanitize
 
-test-fast: build web web-test-deps
+# The page for the browser tests goes into the build's own folder, beside the
+# Windows build the suite makes there.
+test-fast: build web-test-deps
+	@$(MAKE) --no-print-directory web WEB_BUILD=$(BUILD)/web WEB_OBJ=$(BUILD)/web-obj
 	@tools/install-deps.sh $(WINDOWS_PACKAGES)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 

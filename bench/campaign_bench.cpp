@@ -15,11 +15,12 @@
 #include "bench_support.h"
 #include "campaign/campaign.h"
 #include "campaign/main_screen.h"
+#include "pc/backend.h"
 #include "pc/clock.h"
 #include "pc/graphics.h"
 #include "pc/random.h"
-#include "pc/testing.h"
 #include "program/platform.h"
+#include "program/testing.h"
 #include "ui/pointer.h"
 
 namespace {
@@ -51,7 +52,7 @@ void BM_TenYearsOfPass(benchmark::State& bench) {
         // A click on "Pass" chooses it at once; the battles of the Order's
         // turn take no keys meant for the menu, since a click off their lists
         // does nothing there.
-        headlessSetRefill([&] { return monthsPlayed() < months ? std::string("click 583 232\n") : ""; });
+        setScriptRefill([&] { return monthsPlayed() < months ? std::string("click 583 232\n") : ""; });
         try {
             playCampaign(state);
         } catch (const ProgramExit&) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/backend.h"
 #include "pc/cp437.h"
 #include "pc/graphics.h"
 #include "pc/keyboard.h"

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The browser build's choice: the page is its only machine.
-#include "pc/backend.h"
-#include "program/platform.h"
+#include "backends/backends.h"
 
-std::unique_ptr<Backend> makeBackend(const PlatformOptions& options, InputSink& input, std::string& error,
-                                     int& exitCode) {
+std::unique_ptr<Backend> makeBackend(const BackendOptions& options, const BackendServices& services,
+                                     std::string& error, int& exitCode) {
     if (options.headless) {
         error = "the browser build has no headless backend";
         exitCode = 2;
         return nullptr;
     }
-    return makeWebBackend(options, input, error, exitCode);
+    return makeWebBackend(options, services, error, exitCode);
 }

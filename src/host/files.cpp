@@ -17,8 +17,8 @@
 #include <system_error>
 #include <thread>
 
-#include "pc/testing.h"
-#include "program/platform.h"
+#include "host/paths.h"
+#include "host/testing.h"
 
 namespace fs = std::filesystem;
 
@@ -251,7 +251,7 @@ bool writeAll(int fd, const uint8_t* data, size_t length, FileStatus& status) {
 // replay, and a killed process loses nothing the kernel already holds. Without
 // them a scripted campaign runs ten times faster.
 bool durable() {
-    return !platformOptions().headless;
+    return folders().durable;
 }
 
 void syncDirectory(const fs::path& dir) {
@@ -368,7 +368,7 @@ bool prepareSaveFolder(const std::string& name, FileStatus& status) {
 }  // namespace
 
 std::optional<std::string> findDataFile(const std::string& name) {
-    return findIn(platformOptions().dataDir, name);
+    return findIn(folders().data, name);
 }
 
 std::optional<std::vector<uint8_t>> readDataFile(const std::string& name) {
@@ -385,7 +385,7 @@ std::optional<std::vector<uint8_t>> readDataFile(const std::string& name) {
 }
 
 std::string saveDirectory() {
-    return platformOptions().saveDir;
+    return folders().save;
 }
 
 std::optional<std::string> findSaveFile(const std::string& name) {

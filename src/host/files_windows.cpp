@@ -16,8 +16,8 @@
 
 #include "host/files.h"
 #include "host/host.h"
-#include "pc/testing.h"
-#include "program/platform.h"
+#include "host/paths.h"
+#include "host/testing.h"
 
 namespace fs = std::filesystem;
 
@@ -207,7 +207,7 @@ bool writeAll(HANDLE file, const uint8_t* data, size_t length, FileStatus& statu
 
 // As on POSIX: a headless run is a test or a replay, and needs no flush.
 bool durable() {
-    return !platformOptions().headless;
+    return folders().durable;
 }
 
 // The bytes are on the disk before the name points at them.
@@ -279,7 +279,7 @@ bool prepareSaveFolder(const std::string& name, FileStatus& status) {
 }  // namespace
 
 std::optional<std::string> findDataFile(const std::string& name) {
-    return findIn(platformOptions().dataDir, name, false);
+    return findIn(folders().data, name, false);
 }
 
 std::optional<std::vector<uint8_t>> readDataFile(const std::string& name) {
@@ -294,7 +294,7 @@ std::optional<std::vector<uint8_t>> readDataFile(const std::string& name) {
 }
 
 std::string saveDirectory() {
-    return platformOptions().saveDir;
+    return folders().save;
 }
 
 std::optional<std::string> findSaveFile(const std::string& name) {

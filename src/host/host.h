@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What differs between the machines the layer runs on: where the program and
+// What differs between the machines the game runs on: where the program and
 // the player's folders are, the console, the local time and how a file name
 // reaches the system. host_posix.cpp and host_windows.cpp each give all of it;
 // the build takes the one for its target.

@@ -1,8 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/png_writer.h"
 
+#ifdef SIRVETU_LIBPNG
+#include <png.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <csetjmp>
+#include <cstdio>
+
+#include "host/host.h"
 
 namespace {
 
@@ -87,4 +95,37 @@ std::vector<uint8_t> storedPng(int width, int height, const std::vector<uint8_t>
     putChunk(png, "IDAT", zlib);
     putChunk(png, "IEND", {});
     return png;
+}
+
+bool writePngFile(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
+    if (width <= 0 || height <= 0 ||
+        rgb.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 3)
+        return false;
+#ifdef SIRVETU_LIBPNG
+    std::FILE* file = openHostFile(path, "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, &rgb[static_cast<size_t>(y) * static_cast<size_t>(width) * 3]);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+#else
+    const std::vector<uint8_t> png = storedPng(width, height, rgb);
+    std::FILE* file = openHostFile(path, "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+    return std::fclose(file) == 0 && written;
+#endif
 }

@@ -8,7 +8,6 @@
 #include "host/console.h"
 #include "host/files.h"
 #include "host/host.h"
-#include "program/platform.h"
 
 namespace {
 
@@ -109,28 +108,26 @@ std::string formatSettings(const Settings& settings) {
            "\n" + (settings.language.empty() ? std::string() : "lang = " + settings.language + "\n");
 }
 
-void applySettings(const std::string& path, PlatformOptions& options) {
+bool loadSettings(const std::string& path, Settings& settings) {
     file = SettingsFile{path, Settings{}, false, false};
-    if (path.empty()) return;
+    if (path.empty()) return false;
     FileStatus status;
     const std::optional<std::vector<uint8_t>> bytes = readPlainFile(path, settingsByteLimit, status);
     std::string error;
     if (!bytes) {
         if (status.fault != FileFault::missing)
             writeErrorLine("sirvetu: settings " + path + ": " + status.reason + "; not used");
-        return;
+        return false;
     }
-    Settings settings;
-    if (!parseSettings(std::string(bytes->begin(), bytes->end()), settings, error)) {
+    Settings read;
+    if (!parseSettings(std::string(bytes->begin(), bytes->end()), read, error)) {
         writeErrorLine("sirvetu: settings " + path + ": " + error + "; not used");
-        return;
+        return false;
     }
-    file.held = settings;
+    file.held = read;
     file.current = true;
-    if (!options.windowGiven) options.window = !settings.fullScreen;
-    if (!options.scaleGiven) options.scale = settings.scale;
-    if (!options.muteGiven) options.mute = settings.mute;
-    if (!options.languageGiven && !settings.language.empty()) options.language = settings.language;
+    settings = read;
+    return true;
 }
 
 void rememberWindowMode(bool fullScreen, int scale) {

@@ -6,8 +6,6 @@
 
 #include <string>
 
-struct PlatformOptions;
-
 struct Settings {
     bool fullScreen = true;
     int scale = 0;  // a window's whole scale, 0 for the largest that fits
@@ -21,10 +19,10 @@ std::string settingsPath();
 // False with the fault and its line when the text is not a settings file.
 [[nodiscard]] bool parseSettings(const std::string& text, Settings& settings, std::string& error);
 std::string formatSettings(const Settings& settings);
-// Fills in what the command line left open from the file at `path`. A file
-// that is missing changes nothing; a damaged one is named on stderr in one
-// line and changes nothing. Later window changes are written back there.
-void applySettings(const std::string& path, PlatformOptions& options);
+// Reads the file at `path` into `settings`: false, and `settings` as it
+// was, when it is missing or damaged (a damaged one is named on stderr in
+// one line). Later window changes are written back there.
+bool loadSettings(const std::string& path, Settings& settings);
 // The player put the window in this mode, or resized it to a window of that
 // scale: the file is written when that differs from what it holds.
 void rememberWindowMode(bool fullScreen, int scale);

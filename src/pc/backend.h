@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The seam between the platform layer and the machine it runs on. It runs one
-// way: the layer calls the backend, and the backend answers only through the
-// InputSink it was made with.
+// The seam between the emulated PC and the machine it runs on. It runs one
+// way: the PC calls the backend, and the backend answers only through what it
+// was made with: the InputSink, the state reporter and its options. A backend
+// includes nothing of the PC but this header and the screen-image helper.
 //
-// What the layer hands down. Before every poll, sleep and flush, show() gets
+// What the PC hands down. Before every poll, sleep and flush, show() gets
 // the PC's screen as it stands: the frame of palette indices, the 16 colours
 // they are shown in now, and the mouse cursor (its image, where its hot spot
 // is, whether the driver shows it). The backend keeps the latest and presents
@@ -12,9 +13,10 @@
 // starts the PC shows its text screen, and the backend shows no picture.
 //
 // What comes back up. Host events go to the InputSink as the PC would have
-// seen them: a character code, an extended key's scan code, or the mouse's
+// seen them: a character code, an extended key's scan code, a character the
+// host's keyboard typed (the PC turns it into its code page), or the mouse's
 // position (screen pixels, 0..639 and 0..479) and buttons (bit 0 left, bit 1
-// right). The backend includes neither the graphics nor the input module.
+// right).
 //
 // Time is the backend's. now() is its clock in microseconds from its start.
 // sleep() lets that much time pass. poll() comes whenever the game looks at
@@ -25,29 +27,25 @@
 // the host's clock may sleep on its events until then. toneOn() and toneOff()
 // switch the speaker's square wave.
 //
-// messageShown() comes when a timed message stands on the status line and its
-// pause begins, in which the game reads no input: a scripted backend may look
-// at the screen there.
-//
-// Leaving. A run that must end from outside the game (the window closed, the
-// script ran out or failed) throws ProgramExit{code} out of poll(), sleep() or
-// messageShown(); runProgram catches it, and nothing else does. When the
-// program's run stops, the layer hands finish() the program's exit code, which
-// the backend may overrule, and then calls flush() for the last picture.
+// Leaving. A run that must end from outside the game (the window closed)
+// throws ProgramExit{code} out of poll() or sleep(); the program's run
+// catches it, and nothing else does. When the run stops, the PC hands
+// finish() the program's exit code, which the backend may overrule, and then
+// calls flush() for the last picture.
 //
 // A new backend is a file that implements Backend and a factory of the form
-// of makeHeadlessBackend, named in the program's choice of backends
-// (platform/backends/).
+// of the others (backends/backends.h), named in a program's choice of
+// backends (backends/*_backends.cpp), which defines makeBackend.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "pc/cursor.h"
+#include "pc/key_codes.h"
 #include "pc/screen.h"
-
-struct PlatformOptions;
 
 struct Screen {
     bool graphics = false;            // the graphics mode is on
@@ -56,14 +54,19 @@ struct Screen {
     uint8_t colours[16][3] = {};      // RGB of each index as shown now
     bool cursorVisible = false;
     int cursorX = 0, cursorY = 0;              // the hot spot
-    bool cursorReplayed = false;               // a replay moves it, not the host's pointer
     const char* const* cursorShape = nullptr;  // cursorHeight rows of cursorWidth, as in cursor.h
+    // A replay gives the game its input and moves the cursor: the host's
+    // input is not taken, and a poll need not wait for any.
+    bool replaying = false;
 };
 
 class InputSink {
 public:
     virtual void key(uint8_t code) = 0;
     virtual void extendedKey(uint8_t scanCode) = 0;
+    // A character the host's keyboard typed, as a Unicode code point; one the
+    // PC's code page lacks is not typed at all.
+    virtual void typed(uint32_t codePoint) = 0;
     virtual void mouse(uint16_t x, uint16_t y, uint16_t buttons) = 0;
     // The player marks this moment of a recording, for a replay to show.
     virtual void mark() {}
@@ -85,8 +88,6 @@ public:
     // many hundredths after its last one can end the wait; only input can.
     // A backend on the host's clock may sleep until then.
     virtual void clockQuietFor(unsigned /*hundredths*/) {}
-    // A timed message (code page 437) stands on the status line now.
-    virtual void messageShown(const std::string& /*text*/) {}
     virtual void toneOn(unsigned hertz) = 0;
     virtual void toneOff() = 0;
     virtual void show(const Screen& screen) = 0;
@@ -96,17 +97,36 @@ public:
     virtual int finish(int code) { return code; }
 };
 
-// A factory gives nothing when its backend cannot start, with the message and
-// the exit code for the program (1 no display, 2 bad options).
-std::unique_ptr<Backend> makeHeadlessBackend(const PlatformOptions& options, InputSink& input,
-                                             std::string& error, int& exitCode);
-std::unique_ptr<Backend> makeSdlBackend(const PlatformOptions& options, InputSink& input, std::string& error,
-                                        int& exitCode);
-std::unique_ptr<Backend> makeWebBackend(const PlatformOptions& options, InputSink& input, std::string& error,
-                                        int& exitCode);
+// Thrown out of a poll or a sleep when the program has to end from outside
+// the game: the window was closed, or a headless script has run out. Only the
+// program's run catches it; what must be reset is reset when it stops.
+struct ProgramExit {
+    int code;
+};
+
+// How the player asked to be shown the game.
+struct BackendOptions {
+    bool headless = false;
+    bool window = false;  // a window instead of full screen
+    int scale = 0;        // the window's scale, 0 = the largest that fits
+    bool mute = false;
+    std::string saveDir;  // where F12 keeps its pictures
+};
+
+// The campaign's state as the headless `state` command writes it: a JSON
+// object; "{}" while no campaign runs.
+using StateReporter = std::function<std::string()>;
+
+// What a backend is made with. It answers through these alone.
+struct BackendServices {
+    InputSink& input;
+    StateReporter state;
+};
 
 // The backends a program is linked with, chosen by the options. Each program
-// links one definition: the game both, the tests the headless one alone,
-// the browser build its own.
-std::unique_ptr<Backend> makeBackend(const PlatformOptions& options, InputSink& input, std::string& error,
-                                     int& exitCode);
+// links one definition: the game both, the tests the headless one alone, the
+// browser build its own. Nothing comes back when the backend cannot start,
+// with the message and the exit code for the program (1 no display, 2 bad
+// options).
+std::unique_ptr<Backend> makeBackend(const BackendOptions& options, const BackendServices& services,
+                                     std::string& error, int& exitCode);

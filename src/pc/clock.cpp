@@ -37,7 +37,10 @@ void setClockDayStart(uint64_t hundredths) {
 // recording has each and a replay gives each back.
 uint64_t elapsedMilliseconds() {
     Backend* backend = runningBackend();
-    return backend ? sessionClock(backend->now() / 1000) : 0;
+    if (!backend) return 0;
+    const uint64_t ms = backend->now() / 1000;
+    MachineSession* session = machineSession();
+    return session ? session->clock(ms) : ms;
 }
 
 TimeOfDay getTime() {
@@ -57,8 +60,9 @@ void clockQuietFor(unsigned hundredths) {
 
 void delay(unsigned milliseconds) {
     if (Backend* backend = backendShowingScreen()) {
-        sessionStepBegins();
+        MachineSession* session = machineSession();
+        if (session) session->stepBegins();
         backend->sleep(milliseconds);
-        sessionStepEnds();
+        if (session) session->stepEnds();
     }
 }

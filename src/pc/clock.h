@@ -20,5 +20,11 @@ void clockQuietFor(unsigned hundredths);
 void delay(unsigned milliseconds);
 // Milliseconds since the platform started (virtual on the headless backend).
 // A reading of the game's: a recording keeps each, a replay gives each back,
-// so the layer's own time stamps must not come from here.
+// so the program's own time stamps must not come from here (machineMicros).
 uint64_t elapsedMilliseconds();
+
+// The time of day at the backend's time zero: now's, or a fixed morning so
+// that runs repeat. A replay sets the one it was recorded at.
+void startClock(bool fixedMorning);
+uint64_t clockDayStart();
+void setClockDayStart(uint64_t hundredths);

@@ -107,3 +107,8 @@ std::string utf8FromCp437(std::string_view bytes) {
     }
     return out;
 }
+
+int cp437Code(char32_t codePoint) {
+    const uint8_t byte = byteFor(codePoint);
+    return byte == '?' && codePoint != U'?' ? -1 : byte;
+}

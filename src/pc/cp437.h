@@ -9,3 +9,5 @@
 
 std::string cp437(std::string_view utf8);
 std::string utf8FromCp437(std::string_view bytes);
+// The byte of one character, or -1 where the code page has none.
+int cp437Code(char32_t codePoint);

@@ -2,9 +2,9 @@
 // The calls game code must not make, turned into compile errors.
 //
 // Game code reaches files, the clock, the random generator, the console and the
-// process only through src/platform/, so that a seed and a script replay a game
-// exactly and a hostile saved file meets one careful reader. Every game source
-// outside src/platform/ and tools/ includes this header after all its other
+// process only through the PC and the host (src/pc, src/host), so that a seed
+// and a script replay a game exactly and a hostile saved file meets one
+// careful reader. Every game source includes this header after all its other
 // includes (tests/check_sources.sh holds it to that): the names below then stop
 // compiling with a message that names the way to go instead. Game headers are
 // compiled the same way, each after its own includes (tests/CMakeLists.txt).
@@ -23,11 +23,11 @@
 #define SIRVETU_FORBIDDEN(name, instead) \
     _Pragma(SIRVETU_FORBIDDEN_PRAGMA(name is forbidden in game code: instead)) forbidden_in_game_code
 
-#define SIRVETU_FILES files go through platform/files.h
-#define SIRVETU_CONSOLE the console is platform/console.h
-#define SIRVETU_CLOCK time is platform/timer.h
-#define SIRVETU_RANDOM numbers come from platform/random.h
-#define SIRVETU_PROCESS the process and its environment belong to src/platform
+#define SIRVETU_FILES files go through host/files.h
+#define SIRVETU_CONSOLE the console is host/console.h
+#define SIRVETU_CLOCK time is pc/clock.h
+#define SIRVETU_RANDOM numbers come from pc/random.h
+#define SIRVETU_PROCESS the process and its environment belong to the host and the program
 // clang-format on
 
 // C and POSIX files and directories; std::filesystem's calls share these names too.

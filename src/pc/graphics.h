@@ -63,7 +63,7 @@ uint16_t imageSize(int x1, int y1, int x2, int y2);
 void getImage(int x1, int y1, int x2, int y2, uint8_t* buffer);
 void putImage(int x, int y, const uint8_t* buffer, int mode);
 
-// The raw framebuffer and the colours it is shown in, for the layer and tests.
+// The raw framebuffer and the colours it is shown in, for the machine and tests.
 const uint8_t* framebuffer();
 uint32_t framebufferGeneration();  // changes whenever a pixel may have changed
 // RGB of each palette index as shown now (index 0 follows the background colour).

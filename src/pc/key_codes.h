@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The codes the PC's keyboard puts into its buffer for the keys the game acts on.
+// The codes the PC's keyboard puts into its buffer for the keys the game acts
+// on, and the few others a script may name.
 #pragma once
 
 #include <cstdint>
 
+constexpr uint8_t keyBackspace = 8;
+constexpr uint8_t keyTab = 9;
 constexpr uint8_t keyEnter = 13;
 constexpr uint8_t keyEsc = 27;
 constexpr uint8_t keySpace = 32;

@@ -3,7 +3,6 @@
 #include "pc/keyboard.h"
 
 #include "pc/machine_internal.h"
-#include "pc/testing.h"
 
 namespace {
 

@@ -1,99 +1,99 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Starting and stopping the backend, and the one way it reaches the layer.
-#include "host/settings.h"
-#include "pc/backend.h"
+// The backend under the PC, and the one way it reaches the PC.
+#include "pc/machine.h"
+
+#include "pc/clock.h"
+#include "pc/cp437.h"
 #include "pc/graphics.h"
+#include "pc/keyboard.h"
 #include "pc/machine_internal.h"
 #include "pc/mouse.h"
-#include "pc/testing.h"
+#include "pc/trace.h"
 #include "pc/trace_internal.h"
-#include "program/command_line.h"
-#include "program/platform.h"
 
 namespace {
 
-class LayerInput final : public InputSink {
+bool sessionTakes(InputKind kind, uint16_t a, uint16_t b, uint16_t c);
+
+class MachineInput final : public InputSink {
 public:
     void key(uint8_t code) override {
-        if (sessionTakesInput(ReplayInput::key, code, 0, 0)) pushKeyCode(code);
+        if (sessionTakes(InputKind::key, code, 0, 0)) pushKeyCode(code);
     }
     void extendedKey(uint8_t scan) override {
-        if (sessionTakesInput(ReplayInput::extendedKey, scan, 0, 0)) pushExtendedKey(scan);
+        if (sessionTakes(InputKind::extendedKey, scan, 0, 0)) pushExtendedKey(scan);
+    }
+    void typed(uint32_t codePoint) override {
+        const int code = cp437Code(codePoint);
+        if (code >= 0) key(static_cast<uint8_t>(code));
     }
     void mouse(uint16_t x, uint16_t y, uint16_t buttons) override {
-        if (sessionTakesInput(ReplayInput::mouse, x, y, buttons)) setMouseState(x, y, buttons);
+        if (sessionTakes(InputKind::mouse, x, y, buttons)) setMouseState(x, y, buttons);
     }
-    void mark() override { sessionMark(); }
+    void mark() override {
+        if (MachineSession* session = machineSession()) session->mark();
+    }
 };
 
-struct PlatformState {
-    LayerInput input;
+struct Machine {
+    MachineInput input;
     std::unique_ptr<Backend> backend;
+    MachineSession* session = nullptr;
     StateReporter reporter;
 };
 
-PlatformState platform;
+Machine machine;
 
-// The backend goes, and with it whatever the game left to it.
-void closeBackend() {
-    if (platform.backend) {
-        silenceSpeaker();
-        backendShowingScreen()->flush();
-    }
-    closeRunLog();
-    platform.backend.reset();
-    platform.reporter = nullptr;
+bool sessionTakes(InputKind kind, uint16_t a, uint16_t b, uint16_t c) {
+    return !machine.session || machine.session->takesInput(kind, a, b, c);
 }
 
 }  // namespace
 
-bool startPlatform(const PlatformOptions& options, std::string& error, int& exitCode) {
-    closeBackend();
-    PlatformOptions chosen = options;
-    // Tests and replays must not depend on the player's own settings.
-    applySettings(chosen.headless ? std::string() : settingsPath(), chosen);
-    configurePaths(chosen);
-    exitCode = 0;
-    if (!openRunLog(chosen.logPath, error)) {
-        exitCode = 2;
-        return false;
-    }
-    platform.backend = makeBackend(platformOptions(), platform.input, error, exitCode);
-    if (!platform.backend) {
-        if (exitCode == 0) exitCode = 2;
-        return false;
-    }
+InputSink& machineInput() {
+    return machine.input;
+}
+
+void startMachine(std::unique_ptr<Backend> backend, bool fixedMorning) {
+    stopMachine();
+    machine.backend = std::move(backend);
     resetKeyboard();
     resetMouse();
     clearTrace();
-    startClock(options.headless);
-    return true;
+    startClock(fixedMorning);
 }
 
-bool startPlatform(const PlatformOptions& options, std::string& error) {
-    int exitCode = 0;
-    return startPlatform(options, error, exitCode);
+int finishMachine(int programCode) {
+    return machine.backend ? machine.backend->finish(programCode) : programCode;
 }
 
-int stopPlatform(int programCode) {
-    int code = platform.backend ? platform.backend->finish(programCode) : programCode;
-    code = endSession(code);
-    stopPlatform();
-    return code;
+// The backend goes, and with it whatever the game left to it.
+void stopMachine() {
+    if (machine.backend) {
+        silenceSpeaker();
+        backendShowingScreen()->flush();
+    }
+    machine.backend.reset();
+    machine.reporter = nullptr;
 }
 
-void stopPlatform() {
-    endSession(0);
-    closeBackend();
-    keepTrace(false);
+bool machineRunning() {
+    return machine.backend != nullptr;
 }
 
 Backend* runningBackend() {
-    return platform.backend.get();
+    return machine.backend.get();
 }
 
-Backend* backendShowingScreen() {
-    if (!platform.backend) return nullptr;
+MachineSession* machineSession() {
+    return machine.session;
+}
+
+void setMachineSession(MachineSession* session) {
+    machine.session = session;
+}
+
+Screen machineScreen() {
     Screen screen;
     screen.graphics = graphicsActive();
     screen.pixels = framebuffer();
@@ -103,26 +103,47 @@ Backend* backendShowingScreen() {
     screen.cursorX = mouseX();
     screen.cursorY = mouseY();
     screen.cursorShape = cursorShape;
-    screen.cursorReplayed = sessionReplaying();
-    platform.backend->show(screen);
-    return platform.backend.get();
+    screen.replaying = machine.session && machine.session->replaying();
+    return screen;
+}
+
+Backend* backendShowingScreen() {
+    if (!machine.backend) return nullptr;
+    machine.backend->show(machineScreen());
+    return machine.backend.get();
+}
+
+uint64_t machineMicros() {
+    return machine.backend ? machine.backend->now() : 0;
+}
+
+void machineWait(unsigned milliseconds) {
+    if (Backend* backend = backendShowingScreen()) backend->sleep(milliseconds);
 }
 
 void pollBackend(PollKind kind) {
-    if (Backend* backend = backendShowingScreen()) {
-        sessionStepBegins();
-        if (sessionReplaying())
-            backend->sleep(0);
-        else
-            backend->poll(kind, keyBufferCount() == 0);
-        sessionStepEnds();
+    Backend* backend = backendShowingScreen();
+    if (!backend) return;
+    MachineSession* session = machine.session;
+    if (session) session->stepBegins();
+    if (session && session->replaying()) {
+        backend->sleep(0);
+    } else {
+        const bool keyBufferEmpty = keyBufferCount() == 0;
+        backend->poll(kind, keyBufferEmpty);
+        if (session) session->polled(kind, keyBufferEmpty);
     }
+    if (session) session->stepEnds();
 }
 
 void setStateReporter(StateReporter reporter) {
-    platform.reporter = std::move(reporter);
+    machine.reporter = std::move(reporter);
 }
 
 StateReporter stateReporter() {
-    return platform.reporter;
+    return machine.reporter;
+}
+
+std::string reportedState() {
+    return machine.reporter ? machine.reporter() : std::string("{}");
 }

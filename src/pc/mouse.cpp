@@ -7,7 +7,6 @@
 
 #include "pc/machine_internal.h"
 #include "pc/screen.h"
-#include "pc/testing.h"
 
 namespace {
 

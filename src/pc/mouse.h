@@ -13,3 +13,10 @@ void mouseDriverHide();
 // Function 3: position in screen pixels, buttons bit 0 left, bit 1 right.
 void mouseDriverRead(uint16_t& x, uint16_t& y, uint16_t& buttons);
 bool mouseCursorVisible();
+
+// The state the driver reports, as the backend and the session set it.
+void setMouseState(uint16_t x, uint16_t y, uint16_t buttons);
+uint16_t mouseX();
+uint16_t mouseY();
+uint16_t mouseButtons();
+void resetMouse();

@@ -28,5 +28,3 @@ std::string programVersion();
 // True when `dir` is a folder; else false and what is wrong with it, naming
 // it as `what`.
 [[nodiscard]] bool folderUsable(const std::string& what, const std::string& dir, std::string& error);
-// Makes the file look-ups use these folders before any backend starts.
-void configurePaths(const PlatformOptions& given);

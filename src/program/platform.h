@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Starting and stopping the stand-in for the PC, and what sits around the game
-// on a modern machine: where files are, screenshots, the end of the program.
+// Starting and stopping the PC on its backend, with what the program puts
+// around the game: the settings, the folders, the run log, the session
+// (record, replay, script).
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <optional>
 #include <string>
 
 struct PlatformOptions {
@@ -28,30 +26,22 @@ struct PlatformOptions {
     bool languageGiven = false;
 };
 
+// Fills in what the command line left open from the settings file at
+// `path`. A file that is missing changes nothing; a damaged one is named on
+// stderr in one line and changes nothing. Later window changes are written
+// back there.
+void applySettings(const std::string& path, PlatformOptions& options);
+// Makes the file look-ups use these folders before any backend starts.
+void configurePaths(const PlatformOptions& given);
+const PlatformOptions& platformOptions();
+
 // Chooses and starts the backend. The graphics mode itself starts later, with
 // initGraph, as on the PC. On failure `exitCode` is the program's: 1 when
 // there is no display, 2 for options the backend cannot take.
 bool startPlatform(const PlatformOptions& options, std::string& error, int& exitCode);
 bool startPlatform(const PlatformOptions& options, std::string& error);
 // Ends the program's run and gives its exit code: the program's own, unless
-// the backend knows better (a script with lines left over).
+// the backend or the script knows better (a script with lines left over).
 int stopPlatform(int programCode);
 // Ends a run that the caller judges itself.
 void stopPlatform();
-const PlatformOptions& platformOptions();
-
-// Thrown out of any poll when the program has to end from outside the game:
-// the window was closed, or a headless script has run out. In the program only
-// runProgram catches it; what must be reset is reset by stopping the platform.
-struct ProgramExit {
-    int code;
-};
-
-// PNG of the screen through the current palette, cursor drawn if visible.
-bool writeScreenshot(const std::string& path);
-
-// The headless `state` command asks the campaign for a JSON picture of itself.
-// Stopping the platform drops it.
-using StateReporter = std::function<std::string()>;
-void setStateReporter(StateReporter reporter);
-StateReporter stateReporter();

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Recording and replay run in the layer, between the game and the backend:
+// Recording and replay run in the session, between the game and the backend:
 // every poll and delay is one step, every clock reading goes through here.
 #include "program/replay.h"
 
@@ -12,12 +12,15 @@
 #include "host/console.h"
 #include "host/files.h"
 #include "host/host.h"
-#include "pc/graphics.h"
-#include "pc/machine_internal.h"
-#include "pc/testing.h"
+#include "pc/clock.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "pc/mouse.h"
 #include "program/command_line.h"
 #include "program/platform.h"
 #include "program/replay_file.h"
+#include "program/script_keys.h"
+#include "program/shots.h"
 
 namespace {
 
@@ -114,8 +117,7 @@ void recordEvent(ReplayInput input, uint16_t a, uint16_t b, uint16_t c) {
     closeClockLine();
     char line[100];
     const auto poll = static_cast<unsigned long long>(session.polls);
-    Backend* backend = runningBackend();
-    const auto at = static_cast<unsigned long long>(backend ? backend->now() / 1000 : 0);
+    const auto at = static_cast<unsigned long long>(machineMicros() / 1000);
     switch (input) {
         case ReplayInput::key:
             std::snprintf(line, sizeof line, "%llu k %u @%llu\n", poll, a, at);
@@ -153,8 +155,7 @@ int endRecording(int code) {
     Recorder& r = session.recorder;
     closeClockLine();
     char line[96];
-    Backend* backend = runningBackend();
-    const uint64_t ms = std::max(r.clock, backend ? backend->now() / 1000 : 0);
+    const uint64_t ms = std::max(r.clock, machineMicros() / 1000);
     std::snprintf(line, sizeof line, "end %llu %s %llu\n", static_cast<unsigned long long>(session.polls),
                   session.inBackend ? "stop" : "exit", static_cast<unsigned long long>(ms));
     recordLine(line);
@@ -180,34 +181,10 @@ void scriptWait() {
 }
 
 std::string scriptKey(const ReplayEvent& e) {
-    if (e.input == ReplayInput::extendedKey) {
-        switch (e.a) {
-            case 72:
-                return "key Up";
-            case 80:
-                return "key Down";
-            case 75:
-                return "key Left";
-            case 77:
-                return "key Right";
-            default:
-                return "# an extended key with scan code " + std::to_string(e.a) + " has no script word";
-        }
-    }
-    switch (e.a) {
-        case 13:
-            return "key Enter";
-        case 27:
-            return "key Esc";
-        case 32:
-            return "key Space";
-        case 8:
-            return "key Backspace";
-        case 9:
-            return "key Tab";
-        default:
-            break;
-    }
+    const bool extended = e.input == ReplayInput::extendedKey;
+    if (const ScriptKey* key = scriptKeyFor(extended, static_cast<uint8_t>(e.a)))
+        return std::string("key ") + key->name;
+    if (extended) return "# an extended key with scan code " + std::to_string(e.a) + " has no script word";
     if (e.a == 0 || e.a == 10) return "# the key code " + std::to_string(e.a) + " has no script word";
     // Any other byte types as itself, whatever the script's own text is.
     return "text " + std::string(1, static_cast<char>(e.a));
@@ -235,36 +212,13 @@ void scriptMouse(uint16_t x, uint16_t y, uint16_t buttons) {
     throw ProgramExit{2};
 }
 
-// FNV-1a, 64 bits, of the screen's colours pixel by pixel without the
-// cursor: unlike the PNG's bytes it does not change with the encoder.
-std::string screenHash() {
-    uint8_t colours[16][3];
-    shownColours(colours);
-    const uint8_t* fb = framebuffer();
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (int i = 0; i < screenWidth * screenHeight; ++i) {
-        for (uint8_t byte : colours[fb[i] & 15]) hash = (hash ^ byte) * 0x100000001b3ull;
-    }
-    char text[40];
-    std::snprintf(text, sizeof text, "fnv1a64 %016llx\n", static_cast<unsigned long long>(hash));
-    return text;
-}
-
 // A state dump, a screenshot and the screen's hash, whatever the backend.
 void writeMark(const std::string& name) {
     const std::string dir = platformOptions().shotsDir;
     const std::string base = dir.empty() ? name : dir + "/" + name;
     if (!writeScreenshot(base + ".png")) cannotWrite(base + ".png");
-    StateReporter report = stateReporter();
-    // Binary, so that a dump is the same file on every host.
-    std::ofstream out(hostPath(base + ".json"), std::ios::binary | std::ios::trunc);
-    out << (report ? report() : std::string("{}")) << "\n";
-    out.close();
-    if (!out) cannotWrite(base + ".json");
-    std::ofstream hash(hostPath(base + ".hash"), std::ios::binary | std::ios::trunc);
-    hash << screenHash();
-    hash.close();
-    if (!hash) cannotWrite(base + ".hash");
+    if (!writeStateDump(base + ".json")) cannotWrite(base + ".json");
+    if (!writeScreenHash(base + ".hash")) cannotWrite(base + ".hash");
 }
 
 void replayMark(const std::string& name) {
@@ -304,8 +258,7 @@ void replayRanOut() {
         session.mode = Mode::live;
         throw ProgramExit{0};
     }
-    Backend* backend = runningBackend();
-    const uint64_t now = backend ? backend->now() / 1000 : 0;
+    const uint64_t now = machineMicros() / 1000;
     p.liveOffset = static_cast<int64_t>(p.clock) - static_cast<int64_t>(now);
     session.mode = Mode::live;
     writeErrorLine("sirvetu: " + p.path + ": the replay has ended; play goes on");
@@ -315,10 +268,9 @@ void replayRanOut() {
 // did, so a window shows the session at its own pace; headless this is the
 // virtual clock, and costs nothing.
 void waitUntil(uint64_t ms) {
-    Backend* backend = runningBackend();
-    if (!backend) return;
-    const uint64_t now = backend->now() / 1000;
-    if (now < ms) backendShowingScreen()->sleep(static_cast<unsigned>(std::min<uint64_t>(ms - now, 60000)));
+    if (!machineRunning()) return;
+    const uint64_t now = machineMicros() / 1000;
+    if (now < ms) machineWait(static_cast<unsigned>(std::min<uint64_t>(ms - now, 60000)));
 }
 
 void replayStep() {
@@ -385,7 +337,7 @@ int endReplay(int code) {
 
 }  // namespace
 
-// --- the layer's hooks ---------------------------------------------------
+// --- the session's hooks -------------------------------------------------
 
 void sessionStepBegins() {
     ++session.polls;

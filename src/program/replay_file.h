@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The replay file: a session's input and clock, read back as outside input.
 //
-// Where it is cut. The game sees the machine only through the platform
-// layer: the key buffer and the mouse state after each poll, and the clock
-// when it reads it. So the layer, above any backend, records exactly that,
+// Where it is cut. The game sees the machine only through the PC: the
+// key buffer and the mouse state after each poll, and the clock
+// when it reads it. So the program, above any backend, records exactly that,
 // and a replay feeds the same back at the same places. The same file
 // replays under every backend.
 //

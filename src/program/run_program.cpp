@@ -8,6 +8,7 @@
 #include "campaign/main_screen.h"
 #include "host/console.h"
 #include "host/files.h"
+#include "pc/backend.h"
 #include "pc/clock.h"
 #include "pc/graphics.h"
 #include "pc/random.h"

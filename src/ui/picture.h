@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A picture in the GetImage layout (see platform/graphics.h), on the heap.
+// A picture in the GetImage layout (see pc/graphics.h), on the heap.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include "host/console.h"
 #include "host/files.h"
 #include "pc/cp437.h"
+#include "ui/testing.h"
 
 // Last: the calls game code must not make stop compiling here.
 #include "pc/forbidden.h"

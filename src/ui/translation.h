@@ -61,7 +61,3 @@ std::string trBytes(std::string_view key);
 // is a percent sign. A pattern with fewer places drops the rest, one with
 // more leaves them empty, so a hand-edited catalogue cannot make it fail.
 std::string fillIn(std::string_view pattern, std::initializer_list<std::string_view> parts);
-
-// The keys looked up in a catalogue that lacks them since the language was
-// chosen, each once: the tests make sure a whole campaign finds every text.
-const std::vector<std::string>& missingTranslations();

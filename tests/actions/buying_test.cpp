@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "campaign/campaign_fixture.h"
-#include "pc/testing.h"
+#include "pc/trace.h"
+#include "program/testing.h"
 
 namespace {
 
@@ -403,7 +404,7 @@ TEST_F(BuyMenu, TheFortressMarkerAppearsOnTheMapAndTheWindowComesBack) {
     std::vector<uint8_t> choosing;
     std::vector<uint8_t> windowAfter;
     int refills = 0;
-    headlessSetRefill([&]() -> std::string {
+    setScriptRefill([&]() -> std::string {
         switch (++refills) {
             case 1:  // the county choice is waiting
                 choosing = screen();
@@ -416,7 +417,7 @@ TEST_F(BuyMenu, TheFortressMarkerAppearsOnTheMapAndTheWindowComesBack) {
         }
     });
     const bool closed = runToEnd([&] { buyMenu(state); });
-    headlessSetRefill(nullptr);
+    setScriptRefill(nullptr);
     ASSERT_TRUE(closed);
     ASSERT_EQ(refills, 2);
 
@@ -488,7 +489,7 @@ TEST_F(BuyMenu, MoneyChangesAtOnceAndTheArmyOnlyOnClosing) {
     state.money = 20;
     put({0, 1, 0, 0, 3});
     bool looked = false;
-    headlessSetRefill([&]() -> std::string {
+    setScriptRefill([&]() -> std::string {
         if (looked) return "";
         looked = true;
         EXPECT_EQ(state.money, 60);
@@ -500,7 +501,7 @@ TEST_F(BuyMenu, MoneyChangesAtOnceAndTheArmyOnlyOnClosing) {
         return leaveFrom(2);
     });
     const bool closed = runToEnd([&] { buyMenu(state); });
-    headlessSetRefill(nullptr);
+    setScriptRefill(nullptr);
     ASSERT_TRUE(looked);
     ASSERT_TRUE(closed);
     EXPECT_EQ(goods(), (Goods{2, 0, 0, 0, 3}));

@@ -15,6 +15,8 @@
 #include "campaign/campaign.h"
 #include "campaign/campaign_fixture.h"
 #include "campaign/state_json.h"
+#include "pc/trace.h"
+#include "program/script.h"
 #include "ui/menu.h"
 
 namespace {

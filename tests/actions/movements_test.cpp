@@ -10,6 +10,7 @@
 #include "campaign/campaign.h"
 #include "campaign/campaign_fixture.h"
 #include "campaign/state_json.h"
+#include "pc/trace.h"
 
 namespace {
 

@@ -7,6 +7,8 @@
 
 #include "campaign/campaign_fixture.h"
 #include "pc/random.h"
+#include "pc/testing.h"
+#include "pc/trace.h"
 
 namespace {
 

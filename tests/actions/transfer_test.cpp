@@ -7,7 +7,8 @@
 
 #include "campaign/campaign_fixture.h"
 #include "pc/keyboard.h"
-#include "pc/testing.h"
+#include "pc/trace.h"
+#include "program/testing.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ TEST_F(TransferTroops, NothingIsWrittenBeforeTheWindowCloses) {
     put({10, 3, 0}, {1, 2, 0});
     const CampaignState before = state;
     bool looked = false;
-    headlessSetRefill([&]() -> std::string {
+    setScriptRefill([&]() -> std::string {
         if (looked) return "";
         looked = true;
         EXPECT_EQ(countyCounts(), (Counts{10, 3, 0}));
@@ -193,7 +194,7 @@ TEST_F(TransferTroops, NothingIsWrittenBeforeTheWindowCloses) {
         return "key Up\nkey Up\nkey Enter\n";
     });
     const bool closed = runToEnd([&] { transferTroops(state); });
-    headlessSetRefill(nullptr);
+    setScriptRefill(nullptr);
     ASSERT_TRUE(looked);
     ASSERT_TRUE(closed);
     EXPECT_EQ(countyCounts(), (Counts{6, 5, 0}));

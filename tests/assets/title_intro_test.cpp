@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "pc/testing.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "pc/trace.h"
 #include "support/harness.h"
 #include "ui/draw.h"
 #include "ui/pointer.h"

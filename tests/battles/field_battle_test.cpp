@@ -9,11 +9,14 @@
 
 #include "assets/picture_files.h"
 #include "assets/title_intro.h"
+#include "backends/testing.h"
 #include "campaign/campaign_fixture.h"
 #include "pc/clock.h"
+#include "pc/machine.h"
 #include "pc/mouse.h"
 #include "pc/random.h"
 #include "pc/testing.h"
+#include "pc/trace.h"
 
 namespace {
 

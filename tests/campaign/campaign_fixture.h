@@ -10,6 +10,8 @@
 
 #include "campaign/main_screen.h"
 #include "campaign/state.h"
+#include "pc/backend.h"
+#include "pc/trace.h"
 #include "support/harness.h"
 #include "ui/draw.h"
 #include "ui/pointer.h"

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "assets/picture_files.h"
+#include "pc/trace.h"
+#include "program/shots.h"
 #include "support/harness.h"
 #include "support/outline_fill.h"
 #include "ui/draw.h"

@@ -10,6 +10,8 @@
 #include "assets/title_intro.h"
 #include "campaign_fixture.h"
 #include "pc/random.h"
+#include "pc/testing.h"
+#include "pc/trace.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "campaign/overview.h"
 
 #include "campaign_fixture.h"
+#include "pc/trace.h"
 
 namespace {
 

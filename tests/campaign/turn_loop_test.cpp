@@ -9,6 +9,7 @@
 #include "campaign/campaign.h"
 #include "campaign_fixture.h"
 #include "pc/random.h"
+#include "pc/trace.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "pc/trace.h"
 #include "program/run_program.h"
 #include "support/harness.h"
 

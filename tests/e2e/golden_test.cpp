@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "program/run_program.h"
+#include "program/testing.h"
 #include "support/harness.h"
 
 namespace fs = std::filesystem;

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "pc/trace.h"
 #include "program/run_program.h"
 #include "support/harness.h"
 

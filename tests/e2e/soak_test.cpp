@@ -11,9 +11,12 @@
 #include "assets/title_intro.h"
 #include "campaign/campaign.h"
 #include "campaign/main_screen.h"
+#include "pc/backend.h"
 #include "pc/graphics.h"
-#include "pc/testing.h"
+#include "pc/trace.h"
 #include "program/platform.h"
+#include "program/shots.h"
+#include "program/testing.h"
 #include "support/harness.h"
 #include "ui/draw.h"
 #include "ui/pointer.h"
@@ -251,7 +254,7 @@ TEST_P(Soak, RandomPlayKeepsTheCampaignWhole) {
     startHeadless("", seed);
     CampaignState state{};
     RandomPlayer player(seed, state);
-    headlessSetRefill([&] { return player.next(); });
+    setScriptRefill([&] { return player.next(); });
     mouseReset();
     std::string error;
     ASSERT_TRUE(introScreen(error)) << error;
@@ -271,7 +274,7 @@ TEST_P(Soak, RandomPlayKeepsTheCampaignWhole) {
             playMonth(state);
         } catch (const ProgramExit&) {
             const std::string shot = scratchDir("hung") + "/screen.png";
-            writeScreenshot(shot);
+            static_cast<void>(writeScreenshot(shot));
             {
                 const int cx = state.raidMarkerX, cy = state.raidMarkerY;
                 putImage(cx - 10, cy - 10, raidBackground.data(), CopyPut);
@@ -302,7 +305,7 @@ TEST_P(Soak, RandomPlayKeepsTheCampaignWhole) {
             state.quitRequested = 0;
         }
     }
-    headlessSetRefill(nullptr);
+    setScriptRefill(nullptr);
     stopHeadless();
     RecordProperty("leftGame", leftGame);
     RecordProperty("ownerChanges", attacksSeen);

@@ -9,10 +9,11 @@
 #include <filesystem>
 #include <string>
 
+#include "pc/backend.h"
 #include "pc/keyboard.h"
 #include "pc/mouse.h"
-#include "pc/testing.h"
 #include "program/platform.h"
+#include "program/script.h"
 
 namespace fs = std::filesystem;
 
@@ -83,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         code = exit.code;
     }
     if (code != -1 && code != 0 && code != 2 && code != 3) __builtin_trap();
-    const int unfinished = headlessUnfinishedLine();
+    const int unfinished = scriptUnfinishedLine();
     if (unfinished < 0 || unfinished > lines || (code == 0 && unfinished != 0)) __builtin_trap();
     stopPlatform();
     checkNothingEscaped();

@@ -8,6 +8,7 @@
 #include "po.h"
 #include "program/run_program.h"
 #include "support/harness.h"
+#include "ui/testing.h"
 #include "ui/translation.h"
 
 namespace fs = std::filesystem;

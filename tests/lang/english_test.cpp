@@ -16,6 +16,7 @@
 #include "campaign/main_screen.h"
 #include "campaign/overview.h"
 #include "campaign/state.h"
+#include "pc/backend.h"
 #include "pc/font.h"
 #include "pc/random.h"
 #include "po.h"
@@ -25,6 +26,7 @@
 #include "ui/draw.h"
 #include "ui/pointer.h"
 #include "ui/status.h"
+#include "ui/testing.h"
 #include "ui/translation.h"
 
 namespace fs = std::filesystem;

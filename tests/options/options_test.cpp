@@ -11,6 +11,7 @@
 #include "assets/title_intro.h"
 #include "campaign/campaign.h"
 #include "campaign/campaign_fixture.h"
+#include "pc/trace.h"
 
 namespace {
 

@@ -18,8 +18,11 @@
 #include "campaign/campaign_fixture.h"
 #include "campaign/state_json.h"
 #include "host/files.h"
-#include "pc/testing.h"
+#include "host/testing.h"
 #include "program/command_line.h"
+#include "program/script.h"
+#include "program/shots.h"
+#include "program/testing.h"
 
 namespace {
 
@@ -871,7 +874,7 @@ TEST_F(SavedGamesFaults, ASaveWhileAnotherGameSavedKeepsItsSlot) {
     other[slotStart(1) + 191] = 6;
     begin("key Down 3\n");
     bool saved = false;
-    headlessSetRefill([&] {
+    setScriptRefill([&] {
         if (saved) return std::string();
         saved = true;
         EXPECT_TRUE(writeSaveFile("SEISUD.VRK", other));
@@ -879,7 +882,7 @@ TEST_F(SavedGamesFaults, ASaveWhileAnotherGameSavedKeepsItsSlot) {
     });
     state = playedCampaign();
     const bool returned = save();
-    headlessSetRefill(nullptr);
+    setScriptRefill(nullptr);
     ASSERT_TRUE(returned);
     ASSERT_TRUE(saved);
     const Bytes written = savedFile();

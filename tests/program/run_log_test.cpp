@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // How the run log writes the game's bytes, and how the script finds a field
 // of the state dump, with dumps of a shape the campaign's own never has.
+#include "program/run_log.h"
+
+#include "pc/backend.h"
 #include "pc/keyboard.h"
-#include "pc/trace_internal.h"
+#include "pc/machine.h"
 #include "support/harness.h"
 
 namespace {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The headless machine: scripted input handed over as the game asks for it,
 // a virtual clock, the key buffer and the mouse driver's rules.
+#include "program/script.h"
+
 #include <png.h>
 #include <sys/resource.h>
 
@@ -9,12 +11,16 @@
 #include <fstream>
 
 #include "host/files.h"
+#include "pc/backend.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
+#include "pc/machine.h"
 #include "pc/mouse.h"
 #include "pc/random.h"
 #include "pc/speaker.h"
 #include "pc/testing.h"
+#include "pc/trace.h"
+#include "program/shots.h"
 #include "support/harness.h"
 
 namespace {
@@ -162,19 +168,18 @@ TEST_F(Headless, ScriptErrorsNameTheLine) {
     };
     for (const auto& c : cases) {
         std::string error;
-        EXPECT_FALSE(headlessQueueScript(c.script, "s", error)) << c.script;
+        EXPECT_FALSE(queueScript(c.script, "s", error)) << c.script;
         EXPECT_NE(error.find(c.where), std::string::npos) << c.script << ": " << error;
     }
     std::string error;
-    EXPECT_TRUE(
-        headlessQueueScript("# a comment\n\nkey a # and another\n  text\ntext\nshot a..b.png\n", "s", error))
+    EXPECT_TRUE(queueScript("# a comment\n\nkey a # and another\n  text\ntext\nshot a..b.png\n", "s", error))
         << error;
 }
 
 TEST_F(Headless, AScriptWithAnErrorQueuesNothing) {
     startHeadless("");
     std::string error;
-    EXPECT_FALSE(headlessQueueScript("key a\nkey b 1e3\n", "s", error));
+    EXPECT_FALSE(queueScript("key a\nkey b 1e3\n", "s", error));
     queueScript("key c\n");
     EXPECT_EQ(readKey(), 'c');
     EXPECT_THROW(readKey(), ProgramExit);
@@ -197,7 +202,7 @@ TEST_F(Headless, RepeatsAndTextsAreHandedOverAsSeparateLinesWouldBe) {
             for (int poll = 1; poll < 1000; ++poll) {
                 if (keyPressed() && poll % 3 == 0) {
                     const int key = readKey();
-                    arrivals.push_back({virtualMs(), key, headlessUnfinishedLine()});
+                    arrivals.push_back({virtualMs(), key, scriptUnfinishedLine()});
                 }
             }
         } catch (const ProgramExit&) {
@@ -236,7 +241,7 @@ TEST_F(Headless, ALongScriptIsNotExpandedBeforePlay) {
         ASSERT_EQ(readKey(), 0);
         ASSERT_EQ(readKey(), 80);
     }
-    EXPECT_EQ(headlessUnfinishedLine(), 3);
+    EXPECT_EQ(scriptUnfinishedLine(), 3);
 }
 
 TEST_F(Headless, AFailedPixelExpectationEndsWithCodeThree) {
@@ -249,7 +254,7 @@ TEST_F(Headless, AFailedPixelExpectationEndsWithCodeThree) {
     } catch (const ProgramExit& e) {
         EXPECT_EQ(e.code, 3);
     }
-    EXPECT_EQ(headlessUnfinishedLine(), 3) << "the failed line counts as carried out";
+    EXPECT_EQ(scriptUnfinishedLine(), 3) << "the failed line counts as carried out";
 }
 
 TEST_F(Headless, ScreenshotsShowThePaletteAndTheCursor) {

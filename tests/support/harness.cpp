@@ -12,7 +12,9 @@
 
 #include "pc/clock.h"
 #include "pc/random.h"
+#include "pc/trace.h"
 #include "program/command_line.h"
+#include "program/script.h"
 
 void startHeadless(const std::string& script, uint32_t seed, bool graphics) {
     PlatformOptions options;
@@ -42,7 +44,7 @@ void stopHeadless() {
 
 void queueScript(const std::string& script) {
     std::string error;
-    ASSERT_TRUE(headlessQueueScript(script, "test script", error)) << error;
+    ASSERT_TRUE(queueScript(script, "test script", error)) << error;
 }
 
 uint64_t virtualMs() {

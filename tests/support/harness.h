@@ -10,8 +10,9 @@
 
 #include "pc/cp437.h"
 #include "pc/graphics.h"
-#include "pc/testing.h"
+#include "pc/trace.h"
 #include "program/platform.h"
+#include "program/script.h"
 
 // Starts the headless backend on the build's data folder and, unless told
 // otherwise, the graphics mode. `script` is in the language of --script.

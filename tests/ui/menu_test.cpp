@@ -2,7 +2,9 @@
 #include <string>
 #include <vector>
 
+#include "pc/backend.h"
 #include "pc/mouse.h"
+#include "pc/trace.h"
 #include "toolkit_fixture.h"
 
 namespace {

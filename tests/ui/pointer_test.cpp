@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "backends/testing.h"
 #include "pc/keyboard.h"
 #include "pc/mouse.h"
-#include "pc/testing.h"
+#include "pc/trace.h"
 #include "toolkit_fixture.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "program/shots.h"
 #include "toolkit_fixture.h"
 #include "ui/status.h"
 

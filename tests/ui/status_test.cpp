@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/status.h"
 
+#include "pc/trace.h"
 #include "toolkit_fixture.h"
 
 using StatusTest = ToolkitTest;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "pc/graphics.h"
+#include "pc/trace.h"
+#include "program/script.h"
 #include "support/harness.h"
 #include "ui/draw.h"
 #include "ui/menu.h"

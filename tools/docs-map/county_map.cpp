@@ -4,8 +4,10 @@
 #include "assets/title_intro.h"
 #include "campaign/main_screen.h"
 #include "campaign/state.h"
+#include "pc/backend.h"
 #include "pc/graphics.h"
 #include "program/platform.h"
+#include "program/shots.h"
 #include "ui/draw.h"
 #include "ui/translation.h"
 

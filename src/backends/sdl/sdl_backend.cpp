@@ -11,24 +11,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
-#include "backends/idle_wait.h"
+#include "backends/backends.h"
+#include "backends/clicks.h"
+#include "backends/pacing.h"
 #include "backends/sdl/window_icon.h"
 #include "backends/square_wave.h"
 #include "host/console.h"
 #include "host/host.h"
+#include "host/png_writer.h"
 #include "host/settings.h"
 #include "pc/backend.h"
-#include "pc/cp437.h"
-#include "pc/cursor.h"
-#include "pc/key_codes.h"
-#include "pc/screen.h"
-#include "program/platform.h"
+#include "pc/screen_image.h"
 
 namespace {
 
@@ -115,12 +113,18 @@ uint16_t buttonBit(Uint8 button) {
 }
 
 // The length of the UTF-8 sequence that starts with `lead`.
-size_t utf8Length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if ((lead & 0xE0) == 0xC0) return 2;
-    if ((lead & 0xF0) == 0xE0) return 3;
-    if ((lead & 0xF8) == 0xF0) return 4;
-    return 1;
+// One character of UTF-8 from `text` at `at`, which moves past it; a byte
+// that starts no character gives 0xFFFD.
+uint32_t nextCodePoint(const std::string& text, size_t& at) {
+    const auto lead = static_cast<unsigned char>(text[at++]);
+    const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    if ((lead >= 0x80 && extra == 0) || lead >= 0xF8) return 0xFFFD;
+    uint32_t c = extra == 0 ? lead : lead & (0x3Fu >> extra);
+    for (int k = 0; k < extra; ++k) {
+        if (at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) return 0xFFFD;
+        c = (c << 6) | (static_cast<unsigned char>(text[at++]) & 0x3Fu);
+    }
+    return c;
 }
 
 void audioCallback(void* userdata, Uint8* stream, int length) {
@@ -180,9 +184,11 @@ std::string noDisplayReason() {
 
 class SdlBackend : public Backend {
 public:
-    explicit SdlBackend(InputSink& sink) : input(sink) {}
+    explicit SdlBackend(InputSink& sink) : input(sink), clicks(sink) {}
     ~SdlBackend() override;
-    bool start(const PlatformOptions& options, std::string& error);
+    SdlBackend(const SdlBackend&) = delete;
+    SdlBackend& operator=(const SdlBackend&) = delete;
+    bool start(const BackendOptions& options, std::string& error);
     bool noDisplay = false;  // why start failed: nowhere to show the game
 
     uint64_t now() override;
@@ -202,21 +208,16 @@ private:
     // Handles what is waiting; true when anything arrived.
     bool pumpEvents();
     // Where the cursor is drawn: the host's pointer, or a replay's.
-    int cursorAtX() const { return latest.cursorReplayed ? latest.cursorX : pointerX; }
-    int cursorAtY() const { return latest.cursorReplayed ? latest.cursorY : pointerY; }
+    int cursorAtX() const { return latest.replaying ? latest.cursorX : clicks.x(); }
+    int cursorAtY() const { return latest.replaying ? latest.cursorY : clicks.y(); }
     // Sleeps on the event queue until `until` or the first event; true when
     // an event came.
     bool waitForEvents(uint64_t until);
-    void inputCame();
     uint64_t frameDue();
     void handle(const SDL_Event& event);
     void keyDown(const SDL_KeyboardEvent& key);
     void typed(const char* utf8);
-    void mouseAt(int x, int y);
     void mouseEvent(const SDL_Event& event);
-    void applyMouse(const SDL_Event& event);
-    bool applyPendingMouse(bool all = false);
-    bool mouseEventDue() const;
     void toggleFullScreen();
     int fittingScale(int top, int left, int bottom, int right);
     void fitWindow(int top, int left, int bottom, int right);
@@ -233,7 +234,7 @@ private:
     void drawCursorImage();
 
     InputSink& input;
-    Screen latest;  // what the layer last gave to show
+    Screen latest;  // what the PC last gave to show
     std::string saveDir;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -262,10 +263,7 @@ private:
     bool shownCursor = false;
     int shownX = -1, shownY = -1;
 
-    int pointerX = 0, pointerY = 0;
-    uint16_t buttons = 0;
-    std::deque<SDL_Event> pendingMouse;
-    uint16_t unseenPresses = 0;  // buttons gone down since the game last read the mouse
+    ClickPairing clicks;
 
     // The sound device opens beside the window: finding out that a machine
     // has no sound card can take a tenth of a second. Tones before it is
@@ -276,16 +274,7 @@ private:
     std::unique_ptr<SquareWave> wave;
     void tone(unsigned hertz);
 
-    // What the game last saw of the clock, and its word on when it next
-    // needs it.
-    bool clockRead = false;
-    uint64_t clockReadAt = 0;
-    uint64_t clockSeenTick = 0;
-    uint64_t clockQuietUntil = 0;
-    unsigned clockReadsInARow = 0;
-    // The kinds of poll (bits by PollKind) the game has made since the last
-    // input; the first of each kind after input does not sleep.
-    unsigned pollsSinceInput = ~0u;
+    PollPacing pacing;
 };
 
 SdlBackend::~SdlBackend() {
@@ -308,7 +297,7 @@ void setWindowIcon(SDL_Window* window) {
     SDL_FreeSurface(icon);
 }
 
-bool SdlBackend::start(const PlatformOptions& options, std::string& error) {
+bool SdlBackend::start(const BackendOptions& options, std::string& error) {
     saveDir = options.saveDir;
     // Blurred pixels are never wanted, whatever the environment asks for.
     SDL_SetHintWithPriority(SDL_HINT_RENDER_SCALE_QUALITY, "nearest", SDL_HINT_OVERRIDE);
@@ -561,45 +550,21 @@ void SdlBackend::sleep(unsigned milliseconds) {
 }
 
 void SdlBackend::poll(PollKind kind, bool keyBufferEmpty) {
-    // The game's word on the clock holds until it reads the clock again.
-    if (kind == PollKind::clock) clockQuietUntil = 0;
+    pacing.pollBegins(kind);
     bool inputNow = pumpEvents();
     presentIfDue(false);
     // The game reads the mouse state as soon as this returns.
-    if (kind == PollKind::mouse) unseenPresses = 0;
-    const unsigned kindBit = 1u << static_cast<unsigned>(kind);
-    IdleWait wait;
-    wait.now = now();
-    wait.kind = kind;
-    wait.inputWaiting = inputNow || mouseEventDue() || (kind == PollKind::keyboard && !keyBufferEmpty);
-    wait.clockRead = clockRead;
-    wait.clockReadAt = clockReadAt;
-    wait.clockSeenTick = clockSeenTick;
-    wait.clockQuietUntil = clockQuietUntil;
-    wait.clockReadsInARow = clockReadsInARow;
-    wait.reacting = (pollsSinceInput & kindBit) == 0;
-    wait.buttonHeld = buttons != 0;
-    wait.frameDue = frameDue();
-    wait.settleUntil = settleUntil;
-    uint64_t wake = idleWakeAt(wait);
-    // A key still in the buffer is input the game has yet to take, as an
-    // extended key's second byte, read a pass after the first.
-    if (wait.inputWaiting) pollsSinceInput = 0;
-    if (wake > wait.now && waitForEvents(wake)) inputNow = true;
-    if (!inputNow && !wait.inputWaiting) pollsSinceInput |= kindBit;
-    if (kind != PollKind::clock) {
-        clockReadsInARow = 0;
-        return;
-    }
-    clockReadAt = now();
-    const uint64_t tick = clockReadAt / clockTickMicros;
-    clockReadsInARow = clockRead && tick == clockSeenTick ? clockReadsInARow + 1 : 1;
-    clockRead = true;
-    clockSeenTick = tick;
+    if (kind == PollKind::mouse) clicks.gameReadMouse();
+    const uint64_t t = now();
+    const bool inputWaiting = inputNow || clicks.due() || (kind == PollKind::keyboard && !keyBufferEmpty);
+    const uint64_t wake =
+        pacing.wakeAt(kind, t, inputWaiting, clicks.buttons() != 0, frameDue(), settleUntil);
+    if (wake > t && waitForEvents(wake)) inputNow = true;
+    pacing.pollEnds(kind, now(), inputNow, inputWaiting);
 }
 
 void SdlBackend::clockQuietFor(unsigned hundredths) {
-    if (clockRead) clockQuietUntil = (clockSeenTick + hundredths) * clockTickMicros;
+    pacing.clockQuietFor(hundredths);
 }
 
 bool SdlBackend::waitForEvents(uint64_t until) {
@@ -609,7 +574,7 @@ bool SdlBackend::waitForEvents(uint64_t until) {
     auto ms = static_cast<int>(std::min<uint64_t>((until - t + 999) / 1000, 1000));
     SDL_Event event;
     if (!SDL_WaitEventTimeout(&event, ms)) return false;
-    inputCame();
+    pacing.inputCame();
     handle(event);
     pumpEvents();
     return true;
@@ -648,72 +613,26 @@ void SdlBackend::flush() {
 }
 
 bool SdlBackend::pumpEvents() {
-    bool any = applyPendingMouse();
+    bool any = clicks.release();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         any = true;
         handle(event);
     }
     settleWindow();
-    if (any) inputCame();
+    if (any) pacing.inputCame();
     return any;
 }
 
-// The game's word on the clock covered a wait without input, and it now
-// has something to take in.
-void SdlBackend::inputCame() {
-    clockQuietUntil = 0;
-    pollsSinceInput = 0;
-}
-
 void SdlBackend::mouseEvent(const SDL_Event& event) {
-    // A quick click can bring the press and the release in one go, and the
-    // game only polls the button state: a release waits, with the moves
-    // after it, until the game has read the mouse once with the button
-    // down, or the click is never seen.
-    bool release = event.type == SDL_MOUSEBUTTONUP;
-    if (!pendingMouse.empty() || (release && (unseenPresses & buttonBit(event.button.button)))) {
-        if (pendingMouse.size() < 64) {
-            pendingMouse.push_back(event);
-            return;
-        }
-        applyPendingMouse(true);
-    }
-    applyMouse(event);
-}
-
-void SdlBackend::applyMouse(const SDL_Event& event) {
     if (event.type == SDL_MOUSEMOTION) {
-        mouseAt(event.motion.x, event.motion.y);
+        clicks.reading(event.motion.x, event.motion.y, clicks.buttons());
         return;
     }
-    uint16_t bit = buttonBit(event.button.button);
-    if (event.type == SDL_MOUSEBUTTONDOWN) {
-        buttons = static_cast<uint16_t>(buttons | bit);
-        unseenPresses = static_cast<uint16_t>(unseenPresses | bit);
-    } else {
-        buttons = static_cast<uint16_t>(buttons & ~bit);
-    }
-    mouseAt(event.button.x, event.button.y);
-}
-
-// A held-back mouse event that the next pump hands to the game.
-bool SdlBackend::mouseEventDue() const {
-    if (pendingMouse.empty()) return false;
-    const SDL_Event& next = pendingMouse.front();
-    return next.type != SDL_MOUSEBUTTONUP || (unseenPresses & buttonBit(next.button.button)) == 0;
-}
-
-bool SdlBackend::applyPendingMouse(bool all) {
-    bool applied = false;
-    while (!pendingMouse.empty()) {
-        const SDL_Event& next = pendingMouse.front();
-        if (!all && next.type == SDL_MOUSEBUTTONUP && (unseenPresses & buttonBit(next.button.button))) break;
-        applyMouse(next);
-        pendingMouse.pop_front();
-        applied = true;
-    }
-    return applied;
+    const uint16_t bit = buttonBit(event.button.button);
+    const uint16_t down = event.type == SDL_MOUSEBUTTONDOWN ? static_cast<uint16_t>(clicks.buttons() | bit)
+                                                            : static_cast<uint16_t>(clicks.buttons() & ~bit);
+    clicks.reading(event.button.x, event.button.y, down);
 }
 
 void SdlBackend::handle(const SDL_Event& event) {
@@ -743,9 +662,7 @@ void SdlBackend::handle(const SDL_Event& event) {
             }
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 // Buttons let go outside the window never come back up.
-                pendingMouse.clear();
-                buttons = 0;
-                mouseAt(pointerX, pointerY);
+                clicks.letGo();
             }
             break;
         case SDL_RENDER_TARGETS_RESET:
@@ -807,22 +724,8 @@ void SdlBackend::keyDown(const SDL_KeyboardEvent& key) {
 }
 
 void SdlBackend::typed(const char* utf8) {
-    std::string text(utf8);
-    for (size_t i = 0; i < text.size();) {
-        size_t n = std::min(utf8Length(static_cast<unsigned char>(text[i])), text.size() - i);
-        std::string one = text.substr(i, n);
-        i += n;
-        std::string bytes = cp437(one);
-        // A character the code page lacks is not typed at all.
-        if (bytes.size() != 1 || (bytes[0] == '?' && one != "?")) continue;
-        input.key(static_cast<uint8_t>(bytes[0]));
-    }
-}
-
-void SdlBackend::mouseAt(int x, int y) {
-    pointerX = std::clamp(x, 0, screenWidth - 1);
-    pointerY = std::clamp(y, 0, screenHeight - 1);
-    input.mouse(static_cast<uint16_t>(pointerX), static_cast<uint16_t>(pointerY), buttons);
+    const std::string text(utf8);
+    for (size_t at = 0; at < text.size();) input.typed(nextCodePoint(text, at));
 }
 
 void SdlBackend::toggleFullScreen() {
@@ -861,7 +764,7 @@ void SdlBackend::screenshot() {
         path = base + "-" + std::to_string(n) + ".png";
     }
     errno = 0;
-    if (writeScreenshot(path)) {
+    if (writePngFile(path, screenWidth, screenHeight, screenRgb(latest))) {
         writeTextLine(path);
         return;
     }
@@ -901,7 +804,7 @@ bool SdlBackend::presentIfDue(bool force) {
 }
 
 // The cursor's image comes with the screen; it is put into the texture
-// whenever the layer hands over another.
+// whenever the PC hands over another.
 void SdlBackend::drawCursorImage() {
     if (latest.cursorShape == cursorDrawn || !latest.cursorShape) return;
     uint32_t pixels[cursorHeight][cursorWidth];
@@ -949,7 +852,7 @@ void SdlBackend::present() {
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, screen, nullptr, nullptr);
     // The pointer's own place: it moves during a sleep too, while the screen
-    // the layer handed over stays as it was.
+    // the PC handed over stays as it was.
     shownCursor = latest.cursorVisible;
     shownX = cursorAtX();
     shownY = cursorAtY();
@@ -965,9 +868,9 @@ void SdlBackend::present() {
 
 }  // namespace
 
-std::unique_ptr<Backend> makeSdlBackend(const PlatformOptions& options, InputSink& input, std::string& error,
-                                        int& exitCode) {
-    auto backend = std::make_unique<SdlBackend>(input);
+std::unique_ptr<Backend> makeSdlBackend(const BackendOptions& options, const BackendServices& services,
+                                        std::string& error, int& exitCode) {
+    auto backend = std::make_unique<SdlBackend>(services.input);
     if (!backend->start(options, error)) {
         // Having no display is not a bad command line, and scripts tell the
         // two apart by the code.

@@ -13,15 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "backends/idle_wait.h"
-#include "backends/square_wave.h"
+#include "backends/backends.h"
+#include "backends/clicks.h"
+#include "backends/pacing.h"
 #include "host/console.h"
 #include "host/files.h"
+#include "host/png_writer.h"
 #include "pc/backend.h"
-#include "pc/cp437.h"
-#include "pc/screen.h"
-#include "program/platform.h"
-#include "program/replay.h"
+#include "pc/screen_image.h"
 
 // An event from the page, packed in one int: the kind in the top four bits.
 // 1 character (a Unicode code point), 2 extended key (scan code),
@@ -76,21 +75,6 @@ constexpr int eventText = 1, eventExtended = 2, eventMouse = 3, eventScreenshot 
 // stuck; a busy game loop yields far sooner, so that input and pictures flow.
 constexpr uint64_t yieldEveryMicros = 8000;
 
-std::string utf8(unsigned codePoint) {
-    std::string out;
-    if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-    return out;
-}
-
 // Emscripten's file system starts with a umask of 0777, under which the save
 // code's new files would be made with no permissions and never read back;
 // set before main, as the first save file is made before any backend starts.
@@ -101,8 +85,12 @@ WebBackend* running = nullptr;
 
 class WebBackend : public Backend {
 public:
-    WebBackend(const PlatformOptions& options, InputSink& input)
-        : input_(input), saveDir_(options.saveDir), rgba_(size_t{screenWidth} * screenHeight * 4, 255) {
+    WebBackend(const BackendOptions& options, const BackendServices& services)
+        : input_(services.input),
+          state_(services.state),
+          clicks_(services.input),
+          saveDir_(options.saveDir),
+          rgba_(size_t{screenWidth} * screenHeight * 4, 255) {
         running = this;
         start_ = emscripten_get_now();
         lastYield_ = 0;
@@ -112,11 +100,13 @@ public:
         setSaveWrittenHook(nullptr);
         if (running == this) running = nullptr;
     }
+    WebBackend(const WebBackend&) = delete;
+    WebBackend& operator=(const WebBackend&) = delete;
 
     uint64_t now() override { return static_cast<uint64_t>((emscripten_get_now() - start_) * 1000.0); }
 
     void sleep(unsigned milliseconds) override {
-        if (replayPlaying()) {
+        if (latest_.replaying) {
             fastForward();
             return;
         }
@@ -133,53 +123,32 @@ public:
     }
 
     void poll(PollKind kind, bool keyBufferEmpty) override {
-        if (kind == PollKind::clock) clockQuietUntil_ = 0;
+        pacing_.pollBegins(kind);
         // The game reads the mouse state as soon as this returns.
-        if (kind == PollKind::mouse) buttonsUnseen_ = false;
-        if (replayPlaying()) {
+        if (kind == PollKind::mouse) clicks_.gameReadMouse();
+        if (latest_.replaying) {
             fastForward();
             return;
         }
         bool inputNow = pump();
         presentIfDue();
-        if (kind != PollKind::clock && keyBufferEmpty && !inputNow && !held_) sirvetu_web_quiet_poll();
-        const unsigned kindBit = 1u << static_cast<unsigned>(kind);
-        IdleWait wait;
-        wait.now = now();
-        wait.kind = kind;
-        wait.inputWaiting = inputNow || held_ || (kind == PollKind::keyboard && !keyBufferEmpty);
-        wait.clockRead = clockRead_;
-        wait.clockReadAt = clockReadAt_;
-        wait.clockSeenTick = clockSeenTick_;
-        wait.clockQuietUntil = clockQuietUntil_;
-        wait.clockReadsInARow = clockReadsInARow_;
-        wait.reacting = (pollsSinceInput_ & kindBit) == 0;
-        wait.buttonHeld = buttons_ != 0;
-        wait.frameDue = frameDue();
-        const uint64_t wake = idleWakeAt(wait);
-        if (wait.inputWaiting) pollsSinceInput_ = 0;
-        if (wake > wait.now) {
+        if (kind != PollKind::clock && keyBufferEmpty && !inputNow && !clicks_.holding())
+            sirvetu_web_quiet_poll();
+        const uint64_t t = now();
+        const bool inputWaiting =
+            inputNow || clicks_.due() || (kind == PollKind::keyboard && !keyBufferEmpty);
+        const uint64_t wake = pacing_.wakeAt(kind, t, inputWaiting, clicks_.buttons() != 0, frameDue());
+        if (wake > t) {
             if (waitUntil(wake)) inputNow = pump() || inputNow;
-        } else if (wait.now - lastYield_ >= yieldEveryMicros) {
+        } else if (t - lastYield_ >= yieldEveryMicros) {
             sirvetu_web_wait(0);
             lastYield_ = now();
             inputNow = pump() || inputNow;
         }
-        if (!inputNow && !wait.inputWaiting) pollsSinceInput_ |= kindBit;
-        if (kind != PollKind::clock) {
-            clockReadsInARow_ = 0;
-            return;
-        }
-        clockReadAt_ = now();
-        const uint64_t tick = clockReadAt_ / clockTickMicros;
-        clockReadsInARow_ = clockRead_ && tick == clockSeenTick_ ? clockReadsInARow_ + 1 : 1;
-        clockRead_ = true;
-        clockSeenTick_ = tick;
+        pacing_.pollEnds(kind, now(), inputNow, inputWaiting);
     }
 
-    void clockQuietFor(unsigned hundredths) override {
-        if (clockRead_) clockQuietUntil_ = (clockSeenTick_ + hundredths) * clockTickMicros;
-    }
+    void clockQuietFor(unsigned hundredths) override { pacing_.clockQuietFor(hundredths); }
 
     void toneOn(unsigned hertz) override { sirvetu_web_tone(static_cast<int>(hertz)); }
     void toneOff() override { sirvetu_web_tone(0); }
@@ -193,15 +162,11 @@ public:
         return code;
     }
 
-    // FNV-1a, 64 bits, of the frame's colours pixel by pixel without the
-    // cursor, as a replay's marks hash the screen.
-    uint64_t frameHash() const {
-        uint64_t h = 0xcbf29ce484222325ull;
-        if (!latest_.pixels) return h;
-        for (int i = 0; i < screenWidth * screenHeight; ++i)
-            for (uint8_t byte : latest_.colours[latest_.pixels[i] & 15]) h = (h ^ byte) * 0x100000001b3ull;
-        return h;
-    }
+    // As a replay's marks hash the screen.
+    uint64_t frameHash() const { return screenHash(latest_); }
+
+    std::string state() const { return state_ ? state_() : std::string("{}"); }
+    bool replaying() const { return latest_.replaying; }
 
 private:
     // A replay runs as fast as the page lets it: the game's clock is the
@@ -225,47 +190,26 @@ private:
         return now() < until;
     }
 
-    // A press and its release that come together reach the game as two
-    // mouse readings: a button change waits until the game has seen the last.
     bool pump() {
-        bool any = false;
-        for (;;) {
-            int event = held_ ? held_ : sirvetu_web_take_event();
-            held_ = 0;
-            if (event < 0) break;
-            if (event >> 28 == eventMouse && ((event >> 20) & 3) != buttons_ && buttonsUnseen_) {
-                held_ = event;
-                break;
-            }
+        bool any = clicks_.release();
+        for (int event; (event = sirvetu_web_take_event()) >= 0;) {
             any = true;
             const int kind = event >> 28;
             const int value = event & 0x0FFFFFFF;
             if (kind == eventText) {
-                const std::string bytes = cp437(utf8(static_cast<unsigned>(value)));
-                // A character the code page lacks is not typed at all.
-                if (bytes.size() == 1 && (bytes[0] != '?' || value == '?'))
-                    input_.key(static_cast<uint8_t>(bytes[0]));
+                input_.typed(static_cast<uint32_t>(value));
             } else if (kind == eventControl) {
                 input_.key(static_cast<uint8_t>(value & 0xFF));
             } else if (kind == eventExtended) {
                 input_.extendedKey(static_cast<uint8_t>(value & 0xFF));
             } else if (kind == eventMouse) {
-                pointerX_ = static_cast<uint16_t>(std::min(value & 0x3FF, screenWidth - 1));
-                pointerY_ = static_cast<uint16_t>(std::min((value >> 10) & 0x1FF, screenHeight - 1));
-                const auto pressed = static_cast<uint16_t>((value >> 20) & 3);
-                if (pressed != buttons_) buttonsUnseen_ = true;
-                buttons_ = pressed;
-                input_.mouse(pointerX_, pointerY_, buttons_);
+                clicks_.reading(value & 0x3FF, (value >> 10) & 0x1FF,
+                                static_cast<uint16_t>((value >> 20) & 3));
             } else if (kind == eventScreenshot) {
                 screenshot();
             }
         }
-        // The game's word on the clock covered a wait without input, and it
-        // now has something to take in.
-        if (any) {
-            clockQuietUntil_ = 0;
-            pollsSinceInput_ = 0;
-        }
+        if (any) pacing_.inputCame();
         return any;
     }
 
@@ -288,13 +232,7 @@ private:
 
     void present() {
         if (!latest_.graphics || !latest_.pixels) return;
-        const int n = screenWidth * screenHeight;
-        for (int i = 0; i < n; ++i) {
-            const uint8_t* c = latest_.colours[latest_.pixels[i] & 15];
-            uint8_t* out = &rgba_[static_cast<size_t>(i) * 4];
-            out[0] = c[0], out[1] = c[1], out[2] = c[2];
-        }
-        if (latest_.cursorVisible && latest_.cursorShape) drawCursor();
+        screenPixels(latest_, rgba_.data(), 4);
         sirvetu_web_present(rgba_.data(), screenWidth, screenHeight);
         presentedOnce_ = true;
         lastPresent_ = now();
@@ -303,20 +241,6 @@ private:
         shownCursor_ = latest_.cursorVisible;
         shownX_ = latest_.cursorX;
         shownY_ = latest_.cursorY;
-    }
-
-    // Over the picture only, as the SDL backend and the screenshots draw it.
-    void drawCursor() {
-        for (int row = 0; row < cursorHeight; ++row) {
-            for (int col = 0; col < cursorWidth; ++col) {
-                const char c = latest_.cursorShape[row][col];
-                const int x = latest_.cursorX + col, y = latest_.cursorY + row;
-                if (c == ' ' || x < 0 || y < 0 || x >= screenWidth || y >= screenHeight) continue;
-                const uint8_t v = c == '#' ? 0 : 255;
-                uint8_t* out = &rgba_[(static_cast<size_t>(y) * screenWidth + x) * 4];
-                out[0] = out[1] = out[2] = v;
-            }
-        }
     }
 
     // Kept in the save folder, and so in the browser's storage, then handed
@@ -329,7 +253,7 @@ private:
             FileStatus status;
             if (!readPlainFile(path, 1, status) && status.fault == FileFault::missing) break;
         }
-        if (!writeScreenshot(path)) {
+        if (!writePngFile(path, screenWidth, screenHeight, screenRgb(latest_))) {
             writeErrorLine("sirvetu: screenshot not written to " + path);
             return;
         }
@@ -338,20 +262,14 @@ private:
     }
 
     InputSink& input_;
+    StateReporter state_;
+    ClickPairing clicks_;
+    PollPacing pacing_;
     std::string saveDir_;
     std::vector<uint8_t> rgba_;
     Screen latest_;
     double start_ = 0;
     uint64_t lastYield_ = 0;
-    uint16_t pointerX_ = 0, pointerY_ = 0, buttons_ = 0;
-    bool buttonsUnseen_ = false;
-    int held_ = 0;  // an event taken from the page and not yet handed on; 0 none
-    bool clockRead_ = false;
-    uint64_t clockReadAt_ = 0;
-    uint64_t clockSeenTick_ = 0;
-    uint64_t clockQuietUntil_ = 0;
-    unsigned clockReadsInARow_ = 0;
-    unsigned pollsSinceInput_ = 0;
     bool presentedOnce_ = false;
     uint64_t lastPresent_ = 0;
     uint32_t shownGeneration_ = 0;
@@ -362,16 +280,15 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Backend> makeWebBackend(const PlatformOptions& options, InputSink& input,
+std::unique_ptr<Backend> makeWebBackend(const BackendOptions& options, const BackendServices& services,
                                         std::string& /*error*/, int& /*exitCode*/) {
-    return std::make_unique<WebBackend>(options, input);
+    return std::make_unique<WebBackend>(options, services);
 }
 
 // For the page's tests: the campaign's state dump and the shown frame's hash.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* sirvetu_state_json() {
     static std::string json;
-    StateReporter report = stateReporter();
-    json = report ? report() : std::string("{}");
+    json = running ? running->state() : std::string("{}");
     return json.c_str();
 }
 
@@ -384,5 +301,5 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* sirvetu_frame_hash() {
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int sirvetu_replay_playing() {
-    return replayPlaying() ? 1 : 0;
+    return running && running->replaying() ? 1 : 0;
 }

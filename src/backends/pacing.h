@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// How long the SDL backend may sleep on its event queue when the game polls.
+// How long a backend on the host's clock (the SDL window, the page) may sleep
+// on its events when the game polls.
 // The game busy-waits; what a poll returns changes only with input or, for
 // the clock, at each hundredth, so a poll may sleep until the next input or
 // the next moment the game's clock can matter, whichever comes first. A
@@ -45,3 +46,33 @@ struct IdleWait {
 
 // The moment the poll should return by (now when it should not sleep).
 uint64_t idleWakeAt(const IdleWait& wait);
+
+// What such a backend keeps between polls to answer that: what the game last
+// saw of the clock, its word on when it next needs it, and which kinds of
+// poll it has made since the last input.
+class PollPacing {
+public:
+    // A poll begins. The game's word on the clock holds until it reads the
+    // clock again.
+    void pollBegins(PollKind kind);
+    // When this poll should return by: `inputWaiting` is input the game has
+    // not seen yet (taken in this poll, in the key buffer, held back).
+    uint64_t wakeAt(PollKind kind, uint64_t now, bool inputWaiting, bool buttonHeld, uint64_t frameDue,
+                    uint64_t settleUntil = 0);
+    // The poll ends at `now`; `inputNow` when input came during it.
+    void pollEnds(PollKind kind, uint64_t now, bool inputNow, bool inputWaiting);
+    // The game's word on the clock covered a wait without input, and it now
+    // has something to take in.
+    void inputCame();
+    void clockQuietFor(unsigned hundredths);
+
+private:
+    bool clockRead_ = false;
+    uint64_t clockReadAt_ = 0;
+    uint64_t clockSeenTick_ = 0;
+    uint64_t clockQuietUntil_ = 0;
+    unsigned clockReadsInARow_ = 0;
+    // The kinds of poll (bits by PollKind) the game has made since the last
+    // input; the first of each kind after input does not sleep.
+    unsigned pollsSinceInput_ = ~0u;
+};

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // When the SDL backend's polls may sleep: never past a moment at which what
 // the game polls could change, nor while it is still taking in input.
-#include "backends/idle_wait.h"
+#include "backends/pacing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program around the PC: the options it runs with, the backend it starts
+// the PC on, and the session it puts between the game and the backend.
+#include "program/platform.h"
+
+#include "host/paths.h"
+#include "host/settings.h"
+#include "pc/backend.h"
+#include "pc/machine.h"
+#include "pc/trace.h"
+#include "program/replay.h"
+#include "program/replay_file.h"
+#include "program/run_log.h"
+#include "program/script.h"
+
+namespace {
+
+PlatformOptions current;
+
+ReplayInput replayInput(InputKind kind) {
+    switch (kind) {
+        case InputKind::key:
+            return ReplayInput::key;
+        case InputKind::extendedKey:
+            return ReplayInput::extendedKey;
+        case InputKind::mouse:
+            break;
+    }
+    return ReplayInput::mouse;
+}
+
+// Recording or replaying the session, and the headless script, between the
+// game and the backend.
+class ProgramSession final : public MachineSession {
+public:
+    void stepBegins() override { sessionStepBegins(); }
+    void polled(PollKind kind, bool keyBufferEmpty) override { scriptPolled(kind, keyBufferEmpty); }
+    void stepEnds() override { sessionStepEnds(); }
+    bool replaying() const override { return sessionReplaying(); }
+    uint64_t clock(uint64_t backendMs) override { return sessionClock(backendMs); }
+    bool takesInput(InputKind kind, uint16_t a, uint16_t b, uint16_t c) override {
+        return sessionTakesInput(replayInput(kind), a, b, c);
+    }
+    void mark() override { sessionMark(); }
+};
+
+ProgramSession session;
+
+}  // namespace
+
+void applySettings(const std::string& path, PlatformOptions& options) {
+    Settings settings;
+    if (!loadSettings(path, settings)) return;
+    if (!options.windowGiven) options.window = !settings.fullScreen;
+    if (!options.scaleGiven) options.scale = settings.scale;
+    if (!options.muteGiven) options.mute = settings.mute;
+    if (!options.languageGiven && !settings.language.empty()) options.language = settings.language;
+}
+
+void configurePaths(const PlatformOptions& given) {
+    current = given;
+    setFolders(Folders{given.dataDir, given.saveDir, !given.headless});
+}
+
+const PlatformOptions& platformOptions() {
+    return current;
+}
+
+bool startPlatform(const PlatformOptions& options, std::string& error, int& exitCode) {
+    stopMachine();
+    closeRunLog();
+    stopScript();
+    PlatformOptions chosen = options;
+    // Tests and replays must not depend on the player's own settings.
+    applySettings(chosen.headless ? std::string() : settingsPath(), chosen);
+    configurePaths(chosen);
+    exitCode = 0;
+    if (!openRunLog(chosen.logPath, error)) {
+        exitCode = 2;
+        return false;
+    }
+    if (chosen.headless && !startScript(chosen.script, chosen.scriptName, chosen.shotsDir, error)) {
+        exitCode = 2;
+        return false;
+    }
+    const BackendOptions shown{chosen.headless, chosen.window, chosen.scale, chosen.mute, chosen.saveDir};
+    std::unique_ptr<Backend> backend =
+        makeBackend(shown, BackendServices{machineInput(), reportedState}, error, exitCode);
+    if (!backend) {
+        stopScript();
+        if (exitCode == 0) exitCode = 2;
+        return false;
+    }
+    setMachineSession(&session);
+    startMachine(std::move(backend), chosen.headless);
+    return true;
+}
+
+bool startPlatform(const PlatformOptions& options, std::string& error) {
+    int exitCode = 0;
+    return startPlatform(options, error, exitCode);
+}
+
+int stopPlatform(int programCode) {
+    int code = finishScript(finishMachine(programCode));
+    code = endSession(code);
+    stopPlatform();
+    return code;
+}
+
+void stopPlatform() {
+    endSession(0);
+    stopMachine();
+    closeRunLog();
+    stopScript();
+    keepTrace(false);
+}

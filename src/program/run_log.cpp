@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "program/run_log.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "host/host.h"
+#include "pc/cp437.h"
+#include "pc/machine.h"
+#include "pc/trace.h"
+
+namespace {
+
+std::string numbers(std::initializer_list<int64_t> values) {
+    std::string out;
+    for (int64_t v : values) {
+        out += ' ';
+        out += std::to_string(v);
+    }
+    return out;
+}
+
+class RunLog final : public TraceListener {
+public:
+    // Line-buffered: each event reaches the file as it happens, so a run
+    // that dies still leaves what led up to it.
+    std::FILE* file = nullptr;
+
+    void line(const std::string& what) const {
+        if (!file) return;
+        std::fprintf(file, "%llu %s\n", static_cast<unsigned long long>(machineMicros() / 1000),
+                     what.c_str());
+    }
+
+    void text(int x, int y, int colour, int size, int horiz, const std::string& text) override {
+        line("text" + numbers({x, y, colour, size, horiz}) + " " + logQuoted(text));
+    }
+    void toneOn(unsigned hertz) override { line("tone-on" + numbers({int64_t{hertz}})); }
+    void toneOff(unsigned hertz, unsigned milliseconds, bool /*cut*/) override {
+        line("tone-off" + numbers({int64_t{hertz}, int64_t{milliseconds}}));
+    }
+    void clearDevice() override { line("clear-device"); }
+    void status(int x, int y, int colour, const std::string& text) override {
+        line("status" + numbers({x, y, colour}) + " " + logQuoted(text));
+    }
+    void message(const std::string& text) override { line("message " + logQuoted(text)); }
+    void windowOpen(int x1, int y1, int x2, int y2) override {
+        line("window-open" + numbers({x1, y1, x2, y2}));
+    }
+    void windowClose(int x1, int y1) override { line("window-close" + numbers({x1, y1})); }
+    void screenWipe() override { line("wipe-screen"); }
+    void monthEnd(unsigned year, unsigned month) override {
+        line("month-end" + numbers({int64_t{year}, int64_t{month}}));
+    }
+};
+
+RunLog runLog;
+
+}  // namespace
+
+std::string logQuoted(const std::string& text) {
+    std::string plain;
+    std::string out = "\"";
+    auto flush = [&]() {
+        out += utf8FromCp437(plain);
+        plain.clear();
+    };
+    for (char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b == '"' || b == '\\') {
+            flush();
+            out += '\\';
+            out += ch;
+        } else if (b < 0x20 || b == 0x7F) {
+            flush();
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", b);
+            out += hex;
+        } else {
+            plain += ch;
+        }
+    }
+    flush();
+    return out + '"';
+}
+
+bool openRunLog(const std::string& path, std::string& error) {
+    closeRunLog();
+    if (path.empty()) return true;
+#ifdef _WIN32
+    runLog.file = openHostFile(path, "wb");
+    if (!runLog.file) {
+        error = "cannot write the log " + path + ": " + std::strerror(errno);
+        return false;
+    }
+#else
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0) {
+        error = "cannot write the log " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    runLog.file = ::fdopen(fd, "w");
+    if (!runLog.file) {
+        error = "cannot write the log " + path + ": " + std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+#endif
+    std::setvbuf(runLog.file, nullptr, _IOLBF, 4096);
+    addTraceListener(&runLog);
+    return true;
+}
+
+void closeRunLog() {
+    removeTraceListener(&runLog);
+    if (runLog.file) std::fclose(runLog.file);
+    runLog.file = nullptr;
+}

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "program/shots.h"
+
+#include <cstdio>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "host/host.h"
+#include "host/png_writer.h"
+#include "pc/machine.h"
+#include "pc/screen_image.h"
+#include "program/testing.h"
+
+namespace {
+
+std::function<void(const std::string&)> screenshotObserver;
+
+// Binary, so that a file is the same on every host.
+bool writeText(const std::string& path, const std::string& text) {
+    std::FILE* out = openHostFile(path, "wb");
+    if (!out) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    return std::fclose(out) == 0 && written;
+}
+
+}  // namespace
+
+void onScreenshot(std::function<void(const std::string& path)> observer) {
+    screenshotObserver = std::move(observer);
+}
+
+bool writeScreenshot(const std::string& path) {
+    // The frame is still the one the picture shows.
+    if (screenshotObserver) screenshotObserver(path);
+    return writePngFile(path, screenWidth, screenHeight, screenRgb(machineScreen()));
+}
+
+bool writeStateDump(const std::string& path) {
+    return writeText(path, reportedState() + "\n");
+}
+
+std::string screenHashLine() {
+    char text[40];
+    std::snprintf(text, sizeof text, "fnv1a64 %016llx\n",
+                  static_cast<unsigned long long>(screenHash(machineScreen())));
+    return text;
+}
+
+bool writeScreenHash(const std::string& path) {
+    return writeText(path, screenHashLine());
+}

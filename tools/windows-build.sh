@@ -154,7 +154,7 @@ nsis_files=$out/installer-files.nsh
     echo '!macroend'
 ) >"$nsis_files"
 guides=()
-[ -f "$stage/docs/guide.html" ] && guides=(-DGUIDES)
+[ -f "$stage/doc/guide.html" ] && guides=(-DGUIDES)
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DVERSION4="$version4" -DSTAGE="$stage" \
     -DFILES="$nsis_files" -DICON="$out/game/icons/sirvetu.ico" \
     -DSIZE_KB="$(du -sk --apparent-size "$stage" | cut -f1)" -DOUTFILE="$setup" "${guides[@]}" \

@@ -70,8 +70,8 @@ Section
     CreateShortcut "$SMPROGRAMS\Sirvetu\Sirvetu (English).lnk" "$INSTDIR\sirvetu.exe" "--lang en" \
         "$INSTDIR\sirvetu.exe" 0
     !ifdef GUIDES
-    CreateShortcut "$SMPROGRAMS\Sirvetu\Mängija juhend.lnk" "$INSTDIR\docs\juhend.html"
-    CreateShortcut "$SMPROGRAMS\Sirvetu\Player's guide.lnk" "$INSTDIR\docs\guide.html"
+    CreateShortcut "$SMPROGRAMS\Sirvetu\Mängija juhend.lnk" "$INSTDIR\doc\juhend.html"
+    CreateShortcut "$SMPROGRAMS\Sirvetu\Player's guide.lnk" "$INSTDIR\doc\guide.html"
     !endif
 
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Sirvetu"

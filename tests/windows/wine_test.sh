@@ -557,7 +557,7 @@ END
         done < <(cd "$windows" && find . -type f -print0)
         [ -f "$installed/uninstall.exe" ] || fail "no uninstaller"
         links=(Sirvetu "Sirvetu (English)")
-        [ -f "$windows/docs/guide.html" ] && links+=("Mängija juhend" "Player's guide")
+        [ -f "$windows/doc/guide.html" ] && links+=("Mängija juhend" "Player's guide")
         for link in "${links[@]}"; do
             [ -f "$menu/$link.lnk" ] || fail "no Start-menu entry $link: $(ls "$menu" 2>&1)"
         done
@@ -609,14 +609,14 @@ END
                 grep -qF "$word" "$windows/$text" || fail "$text does not say $word"
             done
         done
-        if [ -d "$windows/docs" ]; then
+        if [ -d "$windows/doc" ]; then
             for guide in guide juhend; do
-                page=$windows/docs/$guide.html
-                [ -f "$page" ] || fail "no docs/$guide.html"
+                page=$windows/doc/$guide.html
+                [ -f "$page" ] || fail "no doc/$guide.html"
                 links=$(grep -oE '(src|href)="[^"#:]+"' "$page" | sed 's/^[a-z]*="//; s/"$//' | sort -u)
-                [ -n "$links" ] || fail "docs/$guide.html links to nothing"
+                [ -n "$links" ] || fail "doc/$guide.html links to nothing"
                 for link in $links; do
-                    [ -f "$windows/docs/$link" ] || fail "docs/$guide.html links to $link, which the zip lacks"
+                    [ -f "$windows/doc/$link" ] || fail "doc/$guide.html links to $link, which the zip lacks"
                 done
             done
         fi

@@ -19,6 +19,7 @@ namespace {
 // What the console is set to while the game writes to it, to be put back.
 UINT consoleOutputPage = 0;
 DWORD gameProcess = 0;
+HANDLE gameHandle = nullptr;
 
 void say(const std::wstring& text) {
     std::fwprintf(stderr, L"sirvetu: %ls\n", text.c_str());
@@ -74,16 +75,15 @@ BOOL CALLBACK closeGameWindow(HWND window, LPARAM found) {
 
 // Ctrl+C closes the game's window, as on Linux, where it saves the campaign
 // on the way out; a game without a window ends with this program, through
-// the job.
+// the job. A console that goes away waits a few seconds for this handler,
+// time enough for the game to save as its window closes.
 BOOL WINAPI onControl(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
-        consoleAsItWas();
-        return FALSE;
-    }
     bool found = false;
     EnumWindows(closeGameWindow, reinterpret_cast<LPARAM>(&found));
-    if (!found) consoleAsItWas();
-    return found ? TRUE : FALSE;
+    if (found && (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)) return TRUE;
+    if (found) WaitForSingleObject(gameHandle, 4000);
+    consoleAsItWas();
+    return FALSE;
 }
 
 // The same handle, inheritable, for the game to write to.
@@ -148,6 +148,7 @@ int wmain() {
     // without one.
     if (job) AssignProcessToJobObject(job, process.hProcess);
     gameProcess = process.dwProcessId;
+    gameHandle = process.hProcess;
     SetConsoleCtrlHandler(onControl, TRUE);
     ResumeThread(process.hThread);
     CloseHandle(process.hThread);

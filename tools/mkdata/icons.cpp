@@ -180,7 +180,8 @@ bool iconImage(const std::vector<uint8_t>& rgba, int size, std::vector<uint8_t>&
     for (int y = size - 1; y >= 0; --y) {
         std::vector<uint8_t> row(maskRow, 0);
         for (int x = 0; x < size; ++x)
-            if (rgba[(static_cast<size_t>(y) * size + x) * 4 + 3] == 0) row[x / 8] |= 0x80 >> (x % 8);
+            if (rgba[(static_cast<size_t>(y) * size + x) * 4 + 3] == 0)
+                row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
         image.insert(image.end(), row.begin(), row.end());
     }
     return true;

@@ -15,18 +15,21 @@ FUZZ_SECONDS ?= 60
 
 # One list per purpose. make.sh reads the first two as well. The tests of the
 # SDL build read the screen of a virtual X server.
-RUN_PACKAGES   = cmake make g++ pkg-config libsdl2-dev libpng-dev hershey-fonts-data
-TEST_PACKAGES  = libgtest-dev libbenchmark-dev clang-format git xvfb xauth xdotool openbox x11-utils imagemagick clang-tidy desktop-file-utils appstream mandoc man-db gettext
+RUN_PACKAGES   = cmake make g++ pkg-config libsdl2-dev libpng-dev hershey-fonts-data cmark-gfm
+TEST_PACKAGES  = libgtest-dev libbenchmark-dev clang-format git xvfb xauth xdotool openbox x11-utils imagemagick clang-tidy desktop-file-utils appstream mandoc man-db gettext \
+                 debhelper dpkg-dev fakeroot lintian
 BENCH_PACKAGES = xvfb xauth xdotool openbox
 FUZZ_PACKAGES  = clang libclang-rt-dev
 DEB_PACKAGES   = debhelper dpkg-dev fakeroot lintian
+# The package tried in a throw-away Debian 12 root (make deb-check).
+DEB_CHECK_PACKAGES = debootstrap autopkgtest
 # The Windows build and its checks under Wine (make.sh adds them for the tests).
 WINDOWS_PACKAGES = gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix dpkg-dev zip nsis wine wine64 icoutils unzip
 # The browser build, and its tests in Debian's chromium. npm comes from its
 # own package only where no node installed it already.
 WEB_PACKAGES   = emscripten binaryen nodejs chromium
 
-.PHONY: all deps deps-run build build-game run install deb windows web web-test-deps test test-fast test-sanitize bench fuzz format pot clean
+.PHONY: all deps deps-run build build-game run install deb deb-check windows web web-test-deps test test-fast test-sanitize bench fuzz format pot clean
 
 all: build
 
@@ -58,16 +61,28 @@ install: deps-run
 	@cmake --build $(BUILD) -j $(JOBS)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-# The binary package, built from a copy of this folder so that
-# dpkg-buildpackage writes its files into $(DEB_BUILD), not beside the checkout.
+# The source package and the binary one, as a maintainer uploads them, from
+# a copy of the tracked files in $(DEB_BUILD), so that dpkg-buildpackage
+# writes its files there, not beside the checkout. Unsigned. lintian checks
+# the .changes, the .dsc and the .debs, pedantic tags too; each override in
+# debian/ says why.
+VERSION = $(shell tools/version.sh)
 deb:
 	@tools/install-deps.sh $(RUN_PACKAGES) $(DEB_PACKAGES)
 	@rm -rf $(DEB_BUILD)
-	@mkdir -p $(DEB_BUILD)/sirvetu
-	@tar --exclude-vcs --exclude='./build' --exclude='./build-*' -cf - . | tar -C $(DEB_BUILD)/sirvetu -xf -
-	cd $(DEB_BUILD)/sirvetu && DEB_BUILD_OPTIONS="parallel=$(JOBS)" dpkg-buildpackage -us -uc -b
-	lintian --fail-on error,warning $(DEB_BUILD)/sirvetu_*.changes
-	@ls $(DEB_BUILD)/sirvetu_*.deb
+	@tools/source-tree.sh $(DEB_BUILD)/sirvetu-$(VERSION)
+	cd $(DEB_BUILD)/sirvetu-$(VERSION) && DEB_BUILD_OPTIONS="parallel=$(JOBS)" dpkg-buildpackage -us -uc
+	lintian --pedantic --info --display-experimental --fail-on error,warning,pedantic \
+	    $(DEB_BUILD)/sirvetu_$(VERSION)_*.changes
+	@ls $(DEB_BUILD)/sirvetu_$(VERSION).dsc $(DEB_BUILD)/sirvetu_$(VERSION)_*.deb
+
+# autopkgtest of debian/tests on the package in a minimal Debian 12 made with
+# debootstrap from this machine's apt mirror, and the package installed
+# there as a user gets it. As root; minutes and the network, so not in test.
+DEB_CHECK_DIR ?= /var/tmp/sirvetu-deb
+deb-check:
+	@tools/install-deps.sh $(DEB_CHECK_PACKAGES)
+	JOBS=$(JOBS) tools/deb-install-check.sh $(DEB_CHECK_DIR)
 
 # build-win/sirvetu-VERSION-win64.zip and its installer
 # build-win/sirvetu-VERSION-win64-setup.exe, cross-compiled; SDL2 is built
@@ -135,8 +150,11 @@ clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD) build-win $(WEB_BUILD) $(WEB_OBJ)
 
 # The screenshots of the player's guides (docs/guide.md, docs/juhend.md),
-# played again from the scripts of docs/scripts/ into docs/images/.
+# played again from the scripts of docs/scripts/ into docs/images/, then the
+# guides as HTML with their pictures in $(BUILD)/doc/.
 .PHONY: docs
 docs: build-game
 	@cmake --build $(BUILD) -j $(JOBS) --target sirvetu-docs-map
 	tools/make-docs.sh $(BUILD)/sirvetu
+	@cmake --build $(BUILD) --target guides
+	@echo $(BUILD)/doc/guide.html $(BUILD)/doc/juhend.html

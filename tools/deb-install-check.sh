@@ -1,13 +1,18 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The .deb as a Debian user gets it: `make deb` here, then
-# `apt-get install ./sirvetu_*.deb` in a minimal Debian 12 root made with
-# debootstrap, so that apt brings in only what the package depends on. There
-# an ordinary user plays the first month headless from a login shell in their
-# home, and the installed desktop entry, AppStream file and man page are
-# checked with desktop-file-validate, appstreamcli and man. Prints each check
-# and ends with the number that failed. Needs root, debootstrap and the
-# network to deb.debian.org. Not run by CI: it takes minutes.
+# The package as Debian would try it and as a user gets it. `make deb` here
+# (source and binary, lintian-clean), then on a minimal Debian 12 made with
+# debootstrap from this machine's own apt mirror:
+# - autopkgtest runs debian/tests on the built package in a throw-away copy of
+#   the root (the chroot virt server), as an ordinary user made for it;
+# - in another copy, `apt-get install ./sirvetu_*.deb` brings in only what the
+#   package depends on; an ordinary user plays the first month headless from a
+#   login shell in their home; the installed desktop entry's program resolves
+#   and runs for that user and for root; the desktop entry, AppStream file and
+#   man page pass desktop-file-validate, appstreamcli and man.
+# Prints each check with its time and ends with the number that failed.
+# Needs root, debootstrap, autopkgtest and the network to the mirror (make
+# deb-check installs the tools first). Not run by CI: it takes minutes.
 #
 #   tools/deb-install-check.sh [WORK_DIR]     (default /var/tmp/sirvetu-deb)
 #
@@ -21,6 +26,8 @@ user=player
 
 freshWorkDir "$work"
 root=$work/root
+started=$(date +%s)
+now() { echo "$(($(date +%s) - started)) s"; }
 
 failed=0
 check() {
@@ -37,15 +44,31 @@ set +e
 make -C "$here" deb JOBS="$jobs" DEB_BUILD="$work/deb" >"$work/deb.log" 2>&1
 code=$?
 set -e
-check $code "the package builds and lintian reports no errors or warnings"
+check $code "make deb: the source and binary packages build, lintian --pedantic has nothing to say"
 if [ "$code" -ne 0 ]; then
     tail -20 "$work/deb.log"
     exit 1
 fi
-deb=$(ls "$work"/deb/sirvetu_*.deb)
-echo "   $(basename "$deb"): $(dpkg-deb -f "$deb" Depends)"
+deb=$(ls "$work"/deb/sirvetu_*_*.deb | grep -v dbgsym)
+dsc=$(ls "$work"/deb/sirvetu_*.dsc)
+echo "   $(basename "$deb"): $(dpkg-deb -f "$deb" Depends) ($(now))"
 
-minimalRoot "$root" "$work/debootstrap.log"
+minimalRoot "$work/base" "$work/debootstrap.log"
+echo "   minimal root ($(now))"
+
+echo "== autopkgtest $(basename "$dsc") $(basename "$deb") in a throw-away root"
+cp -a "$work/base" "$work/autopkgtest-root"
+mountSystem "$work/autopkgtest-root"
+set +e
+autopkgtest --user=tester --setup-commands="useradd -m tester" --output-dir="$work/autopkgtest" \
+    "$dsc" "$deb" -- chroot "$work/autopkgtest-root" >"$work/autopkgtest.log" 2>&1
+code=$?
+set -e
+sed -n '/^first-month \|^sdl-title /p' "$work/autopkgtest/summary" 2>/dev/null | sed 's/^/     /'
+check $code "autopkgtest passes debian/tests ($(now))"
+[ "$code" -eq 0 ] || tail -30 "$work/autopkgtest.log"
+
+cp -a "$work/base" "$root"
 mountSystem "$root"
 
 inRoot() {
@@ -113,6 +136,14 @@ check $? "the saved-game file is in ~/.local/share/sirvetu, the user's own"
 [ -s "$saves/autosave.vrk" ]
 check $? "the month's end wrote autosave.vrk beside it"
 
+echo "== the desktop entry's program, for $user and for root"
+exec=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/ee.sirvetu.Sirvetu.desktop")
+echo "     Exec=$exec"
+out=$(asUser "command -v '$exec' && '$exec' --version" 2>&1)
+check $? "resolves and runs from $user's login shell: $(echo $out)"
+out=$(inRoot "command -v '$exec' && '$exec' --version" 2>&1)
+check $? "resolves and runs from root's PATH: $(echo $out)"
+
 echo "== the installed files"
 inRoot "apt-get install -y --no-install-recommends desktop-file-utils appstream man-db" >"$work/tools.log" 2>&1
 check $? "apt-get install desktop-file-utils appstream man-db"
@@ -128,5 +159,5 @@ first=$(asUser "MANWIDTH=80 man sirvetu 2>/dev/null | head -1")
 [ -n "$first" ]
 check $? "man sirvetu renders: $first"
 
-echo "== $failed failed; logs in $work"
+echo "== $failed failed, $(now) in all; logs in $work"
 exit "$failed"

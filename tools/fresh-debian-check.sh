@@ -5,7 +5,8 @@
 # copied into it, and each command run as root in a fresh root of its own.
 # Prints each command's exit code and time; for the player's command also the
 # time from its start to the game's first frame. Needs root, debootstrap and
-# the network to deb.debian.org. Not run by CI: it takes minutes.
+# the network to this machine's own apt mirror. Not run by CI: it takes
+# minutes.
 #
 #   tools/fresh-debian-check.sh [WORK_DIR]     (default /var/tmp/sirvetu-fresh)
 #

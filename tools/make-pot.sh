@@ -7,11 +7,14 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/po/sirvetu.pot}
 cd "$root"
-files=$(find src -name '*.cpp' ! -path 'src/platform/*' | LC_ALL=C sort)
+# Reports go where the project is published; debian/control names that place
+# once there is one.
+bugs=$(sed -n 's/^Homepage: *//p' debian/control)
+files=$(find src -name '*.cpp' ! -path 'src/pc/*' ! -path 'src/host/*' ! -path 'src/backends/*' ! -path 'src/program/*' | LC_ALL=C sort)
 # shellcheck disable=SC2086
 xgettext --from-code=UTF-8 --language=C++ --keyword= --keyword=tr --keyword=trc:1c,2 \
     --keyword=N_ --keyword=NC_:1c,2 --add-comments=TRANSLATORS: --add-location=file \
-    --package-name=sirvetu --msgid-bugs-address=https://sirvetu.ee/ -o - $files |
+    --package-name=sirvetu --msgid-bugs-address="$bugs" -o - $files |
     sed -e '/^"POT-Creation-Date:/d' \
         -e 's/^# SOME DESCRIPTIVE TITLE\.$/# The texts Sirvetu draws, in Estonian, as make pot extracts them./' \
         -e "s/^# Copyright (C) YEAR THE PACKAGE'S COPYRIGHT HOLDER$/# SPDX-License-Identifier: GPL-3.0-or-later/" \

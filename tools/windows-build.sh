@@ -13,6 +13,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "${1:-$root/build-win}" && cd "${1:-$root/build-win}" && pwd)
 jobs=${JOBS:-2}
+version=$("$root/tools/version.sh")
 toolchain=$root/tools/mingw-w64.cmake
 
 for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-strip cmake zip dpkg-source dpkg-parsechangelog makensis; do
@@ -78,20 +79,19 @@ if [ ! -f "$sdl/lib/libSDL2.dll.a" ] || [ ! -f "$sdl/bin/SDL2.dll" ] ||
     rm -rf "$out/sdl2-build"
 fi
 
-# The data generator runs on this machine.
-echo "== the data generator"
+# The data generator runs on this machine, and the guides are made here.
+echo "== the data generator and the guides"
 cmake -S "$root" -B "$out/host" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIRVETU_TESTS=OFF -DSIRVETU_BENCH=OFF >/dev/null
-cmake --build "$out/host" -j "$jobs" --target mkdata >/dev/null
+cmake --build "$out/host" -j "$jobs" --target mkdata guides >/dev/null
 
 echo "== sirvetu.exe and sirvetu.com"
 cmake -S "$root" -B "$out/game" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DSDL2_DIR="$sdl/lib/cmake/SDL2" -DSIRVETU_MKDATA="$out/host/tools/mkdata/mkdata" \
     -DSIRVETU_TESTS=OFF -DSIRVETU_BENCH=OFF >/dev/null
 cmake --build "$out/game" -j "$jobs" --target sirvetu sirvetu-console
-cached() { sed -n "s/^CMAKE_PROJECT_VERSION${1:-}:STATIC=//p" "$out/game/CMakeCache.txt"; }
-version=$(cached)
-version4=$(printf '%s.%s.%s.%s' "$(cached _MAJOR)" "$(cached _MINOR)" "$(cached _PATCH)" "$(cached _TWEAK)" |
-    sed 's/\.\./.0./g; s/\.\./.0./g; s/\.$/.0/')
+# Windows counts a version in four numbers.
+IFS=. read -r major minor patch tweak <<<"$version"
+version4=$major.$minor.${patch:-0}.${tweak:-0}
 
 # The program with its data folder beside it, as it finds it, and the texts
 # a Windows player opens: CRLF, and UTF-8 that Notepad knows by its mark.
@@ -116,6 +116,22 @@ done
 windows_text "$root/LICENSE" "$stage/LICENSE.txt"
 windows_text "$root/NOTICE" "$stage/NOTICE.txt"
 windows_text "$sdl/LICENSE-SDL2.txt" "$stage/LICENSE-SDL2.txt"
+# The guides in doc\ (where the game's --help names them) with every
+# picture they show; the developers' README beside them there is not for
+# the player.
+mkdir -p "$stage/doc"
+for page in guide.html juhend.html; do
+    cp "$out/host/doc/$page" "$stage/doc/"
+    for link in $(grep -oE '(src|href)="[^"#:]+"' "$out/host/doc/$page" | sed 's/^[a-z]*="//; s/"$//' | sort -u); do
+        case $link in
+            *.html) ;;
+            *)
+                mkdir -p "$stage/doc/$(dirname "$link")"
+                cp "$out/host/doc/$link" "$stage/doc/$link"
+                ;;
+        esac
+    done
+done
 
 # One time and one mode for every file, and the names in one order.
 find "$stage" -type d -exec chmod 755 {} +
@@ -153,11 +169,9 @@ nsis_files=$out/installer-files.nsh
     done
     echo '!macroend'
 ) >"$nsis_files"
-guides=()
-[ -f "$stage/doc/guide.html" ] && guides=(-DGUIDES)
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DVERSION4="$version4" -DSTAGE="$stage" \
     -DFILES="$nsis_files" -DICON="$out/game/icons/sirvetu.ico" \
-    -DSIZE_KB="$(du -sk --apparent-size "$stage" | cut -f1)" -DOUTFILE="$setup" "${guides[@]}" \
+    -DSIZE_KB="$(du -sk --apparent-size "$stage" | cut -f1)" -DOUTFILE="$setup" \
     "$root/dist/windows/installer.nsi"
 touch -d "@$epoch" "$zip" "$setup"
 echo "$zip"

@@ -69,10 +69,8 @@ Section
     CreateShortcut "$SMPROGRAMS\Sirvetu\Sirvetu.lnk" "$INSTDIR\sirvetu.exe" "" "$INSTDIR\sirvetu.exe" 0
     CreateShortcut "$SMPROGRAMS\Sirvetu\Sirvetu (English).lnk" "$INSTDIR\sirvetu.exe" "--lang en" \
         "$INSTDIR\sirvetu.exe" 0
-    !ifdef GUIDES
     CreateShortcut "$SMPROGRAMS\Sirvetu\Mängija juhend.lnk" "$INSTDIR\doc\juhend.html"
     CreateShortcut "$SMPROGRAMS\Sirvetu\Player's guide.lnk" "$INSTDIR\doc\guide.html"
-    !endif
 
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Sirvetu"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"

@@ -1,22 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The file layer's rules, the same on every host: which name is the file,
+// what is refused before it is opened, how a new file takes the old one's
+// place, and the lock between two games. The host's own calls are behind
+// host/file_system.h.
 #include "host/files.h"
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <system_error>
 #include <thread>
 
+#include "host/file_system.h"
+#include "host/host.h"
 #include "host/paths.h"
 #include "host/testing.h"
 
@@ -29,7 +28,6 @@ int injectedWriteError = 0;
 int injectedReadError = 0;
 uint64_t bytesReadFromSaves = 0;
 int lockWaitMs = 3000;
-unsigned tempCounter = 0;
 bool unnamedTemporaries = true;
 std::function<void()> saveWrittenHook;
 
@@ -42,37 +40,36 @@ bool sameName(const std::string& a, const std::string& b) {
     return true;
 }
 
+// A name inside the folder: a slash, a backslash or a drive letter would
+// reach outside it.
 bool plainName(const std::string& name) {
-    return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
+    return !name.empty() && name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos &&
+           name != "." && name != "..";
 }
 
-std::optional<std::string> findIn(const std::string& dir, const std::string& name) {
-    if (dir.empty() || !plainName(name)) return std::nullopt;
-    std::error_code ec;
-    fs::path exact = fs::path(dir) / name;
-    if (fs::is_regular_file(exact, ec)) return exact.string();
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (sameName(it->path().filename().string(), name) && it->is_regular_file(ec))
-            return it->path().string();
-    }
-    return std::nullopt;
+std::string inFolder(const std::string& dir, const std::string& name) {
+    return hostName(hostPath(dir) / hostPath(name));
 }
 
-// Any entry of that name, whatever it is: a folder or a FIFO under the
+// The entry of that name, whatever its letter case. `anyKind` takes anything
+// that stands there, even a link to nothing: a folder or a FIFO under the
 // saved-game file's name must be refused, not taken for a missing file.
-std::optional<std::string> findEntry(const std::string& dir, const std::string& name) {
+// Without it only a regular file (or a link to one) is found.
+std::optional<std::string> findIn(const std::string& dir, const std::string& name, bool anyKind) {
     if (dir.empty() || !plainName(name)) return std::nullopt;
     std::error_code ec;
-    fs::path exact = fs::path(dir) / name;
-    if (fs::exists(fs::symlink_status(exact, ec))) return exact.string();
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (sameName(it->path().filename().string(), name)) return it->path().string();
+    const fs::path exact = hostPath(dir) / hostPath(name);
+    if (anyKind ? fs::exists(fs::symlink_status(exact, ec)) : fs::is_regular_file(exact, ec))
+        return hostName(exact);
+    for (fs::directory_iterator it(hostPath(dir), ec), end; !ec && it != end; it.increment(ec)) {
+        if (sameName(hostName(it->path().filename()), name) && (anyKind || it->is_regular_file(ec)))
+            return hostName(it->path());
     }
     return std::nullopt;
 }
 
-std::string systemWords(int error) {
-    return std::generic_category().message(error);
+std::optional<std::string> findEntry(const std::string& dir, const std::string& name) {
+    return findIn(dir, name, true);
 }
 
 bool fail(FileStatus& status, FileFault fault, const std::string& reason) {
@@ -81,48 +78,54 @@ bool fail(FileStatus& status, FileFault fault, const std::string& reason) {
     return false;
 }
 
-const char* oddKind(mode_t mode) {
-    if (S_ISDIR(mode)) return "is a folder";
-    if (S_ISFIFO(mode)) return "is a FIFO";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device";
-    if (S_ISSOCK(mode)) return "is a socket";
+const char* kindWords(EntryKind kind) {
+    switch (kind) {
+        case EntryKind::folder:
+            return "is a folder";
+        case EntryKind::fifo:
+            return "is a FIFO";
+        case EntryKind::device:
+            return "is a device";
+        case EntryKind::socket:
+            return "is a socket";
+        case EntryKind::brokenLink:
+            return "is a link to nothing";
+        default:
+            break;
+    }
     return "is not a regular file";
 }
 
 // Asked before opening: opening a FIFO can wait forever and opening a device
 // can set it going.
 bool usableFile(const std::string& path, FileStatus& status) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        const int error = errno;
-        struct stat link {};
-        if (error == ENOENT && ::lstat(path.c_str(), &link) == 0)
-            return fail(status, FileFault::readError, "is a link to nothing");
-        return fail(status, error == ENOENT ? FileFault::missing : FileFault::readError, systemWords(error));
+    std::string why;
+    switch (const EntryKind kind = entryKind(path, why)) {
+        case EntryKind::regular:
+            return true;
+        case EntryKind::missing:
+            return fail(status, FileFault::missing, systemWords(ENOENT));
+        case EntryKind::brokenLink:
+            return fail(status, FileFault::readError, kindWords(kind));
+        case EntryKind::unknown:
+            return fail(status, FileFault::readError, why);
+        default:
+            return fail(status, FileFault::oddFile, kindWords(kind));
     }
-    if (!S_ISREG(info.st_mode)) return fail(status, FileFault::oddFile, oddKind(info.st_mode));
-    return true;
 }
 
-int openForReading(const std::string& path, FileStatus& status) {
-    if (!usableFile(path, status)) return -1;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        fail(status, FileFault::readError, systemWords(errno));
-        return -1;
-    }
+bool openChecked(const std::string& path, HostFile& file, FileStatus& status) {
+    if (!usableFile(path, status)) return false;
+    EntryKind kind = EntryKind::regular;
+    std::string why;
+    if (openForReading(path, file, kind, why)) return true;
     // Whatever was swapped in since the question is not read either.
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        fail(status, FileFault::oddFile, oddKind(info.st_mode));
-        return -1;
-    }
-    return fd;
+    if (kind != EntryKind::regular) return fail(status, FileFault::oddFile, kindWords(kind));
+    return fail(status, FileFault::readError, why);
 }
 
 // Reads until `limit` bytes or the end; never sized by what the file claims.
-bool readUpTo(int fd, size_t limit, std::vector<uint8_t>& bytes, bool counted, FileStatus& status) {
+bool readUpTo(HostFile& file, size_t limit, std::vector<uint8_t>& bytes, bool counted, FileStatus& status) {
     if (counted && injectedReadError != 0) {
         const int error = injectedReadError;
         injectedReadError = 0;
@@ -133,100 +136,68 @@ bool readUpTo(int fd, size_t limit, std::vector<uint8_t>& bytes, bool counted, F
         const size_t chunk = std::min<size_t>(limit - bytes.size(), 65536);
         const size_t have = bytes.size();
         bytes.resize(have + chunk);
-        const ssize_t got = ::read(fd, bytes.data() + have, chunk);
-        if (got < 0 && errno == EINTR) {
-            bytes.resize(have);
-            continue;
-        }
-        if (got < 0) {
-            const int error = errno;
+        size_t got = 0;
+        std::string why;
+        if (!readSome(file, bytes.data() + have, chunk, got, why)) {
             bytes.clear();
-            return fail(status, FileFault::readError, systemWords(error));
+            return fail(status, FileFault::readError, why);
         }
-        bytes.resize(have + static_cast<size_t>(got));
-        if (counted) bytesReadFromSaves += static_cast<uint64_t>(got);
+        bytes.resize(have + got);
+        if (counted) bytesReadFromSaves += got;
         if (got == 0) break;
     }
     return true;
 }
 
-// Locks the file that the path names now. A game that renamed a new file
-// over it while this one waited leaves the lock on a file nobody reads any
-// more, so the lock is taken again on the one that stands there.
-int openLocked(const std::string& path, int operation, FileStatus& status) {
+// The lock of a file lives beside it, in a file of its own that nothing
+// replaces, so that a game holds it across the move of the new file over the
+// old one: another game waiting for it then reads the new file, never the
+// old one it would write back over the first game's save.
+std::string lockFileOf(const std::string& file) {
+    return file + ".lock";
+}
+
+// A writer makes the lock file; a reader finds none where no game ever wrote
+// the file under a lock, and reads without one: every file is put in place
+// whole, so a reader sees the old one or the new one.
+bool takeLock(const std::string& file, bool exclusive, HostFile& lock, FileStatus& status) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockWaitMs);
     for (;;) {
-        const int fd = openForReading(path, status);
-        if (fd < 0) return -1;
-        bool held = false;
-        for (;;) {
-            if (::flock(fd, operation | LOCK_NB) == 0) {
-                held = true;
-                break;
-            }
-            if (errno != EWOULDBLOCK && errno != EINTR) break;
-            if (std::chrono::steady_clock::now() >= deadline) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        if (!held) {
-            const int error = errno;
-            ::close(fd);
-            if (error == EWOULDBLOCK || error == EINTR)
-                fail(status, FileFault::locked,
-                     "another game held it for " + std::to_string(lockWaitMs) + " ms");
-            else
-                fail(status, FileFault::readError, systemWords(error));
-            return -1;
-        }
-        struct stat mine {};
-        struct stat standing {};
-        if (::fstat(fd, &mine) == 0 && ::stat(path.c_str(), &standing) == 0 &&
-            mine.st_dev == standing.st_dev && mine.st_ino == standing.st_ino)
-            return fd;
-        ::close(fd);
-        if (std::chrono::steady_clock::now() >= deadline) {
-            fail(status, FileFault::locked, "another game kept replacing it");
-            return -1;
-        }
+        bool busy = false;
+        bool missing = false;
+        std::string why;
+        if (tryLock(lockFileOf(file), exclusive, exclusive, lock, busy, missing, why)) return true;
+        if (!busy && !exclusive) return true;
+        if (!busy)
+            return fail(status, FileFault::writeError, "its lock file " + lockFileOf(file) + ": " + why);
+        if (std::chrono::steady_clock::now() >= deadline)
+            return fail(status, FileFault::locked,
+                        "another game held it for " + std::to_string(lockWaitMs) + " ms");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 
-// Where a write lands: a link is followed to its target, which is replaced
-// and stays the link's target.
+// Where the bytes of `entry` live: a link is followed to its target, which
+// is replaced and stays the link's target.
 std::optional<std::string> writtenPath(const std::string& entry, FileStatus& status) {
-    struct stat info {};
-    if (::lstat(entry.c_str(), &info) != 0) {
-        if (errno == ENOENT) return entry;
-        fail(status, FileFault::writeError, systemWords(errno));
+    std::string why;
+    if (!isLink(entry)) {
+        const EntryKind kind = entryKind(entry, why);
+        if (kind == EntryKind::missing || kind == EntryKind::regular) return entry;
+        fail(status, kind == EntryKind::unknown ? FileFault::writeError : FileFault::oddFile,
+             kind == EntryKind::unknown ? why : kindWords(kind));
         return std::nullopt;
     }
-    if (!S_ISLNK(info.st_mode)) {
-        if (!S_ISREG(info.st_mode)) {
-            fail(status, FileFault::oddFile, oddKind(info.st_mode));
-            return std::nullopt;
-        }
-        return entry;
-    }
-    char* target = ::realpath(entry.c_str(), nullptr);
-    if (!target) {
-        fail(status, FileFault::writeError, "is a link to nothing");
+    const std::string target = linkTarget(entry, why);
+    if (target.empty()) {
+        fail(status, FileFault::writeError, why);
         return std::nullopt;
     }
-    std::string resolved = target;
-    std::free(target);
-    if (!usableFile(resolved, status)) return std::nullopt;
-    return resolved;
+    if (!usableFile(target, status)) return std::nullopt;
+    return target;
 }
 
-mode_t newFileMode(const std::string& target) {
-    struct stat info {};
-    if (::stat(target.c_str(), &info) == 0) return info.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0644 & ~mask;
-}
-
-bool writeAll(int fd, const uint8_t* data, size_t length, FileStatus& status) {
+bool writeBytes(HostFile& file, const std::vector<uint8_t>& bytes, FileStatus& status) {
     if (injectedWriteError != 0) {
         const int error = injectedWriteError;
         injectedWriteError = 0;
@@ -234,124 +205,44 @@ bool writeAll(int fd, const uint8_t* data, size_t length, FileStatus& status) {
     }
     const std::optional<size_t> stop = injectedWriteStop;
     injectedWriteStop.reset();
-    size_t left = stop ? std::min(length, *stop) : length;
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0)
-            return fail(status, FileFault::writeError, systemWords(written < 0 ? errno : ENOSPC));
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
-    if (stop && *stop < length) return fail(status, FileFault::writeError, systemWords(ENOSPC));
+    const size_t length = stop ? std::min(bytes.size(), *stop) : bytes.size();
+    std::string why;
+    if (!writeAll(file, bytes.data(), length, why)) return fail(status, FileFault::writeError, why);
+    if (length < bytes.size()) return fail(status, FileFault::writeError, systemWords(ENOSPC));
     return true;
 }
 
-// A power cut is what the syncs guard against; a headless run is a test or a
-// replay, and a killed process loses nothing the kernel already holds. Without
-// them a scripted campaign runs ten times faster.
-bool durable() {
-    return folders().durable;
-}
-
-void syncDirectory(const fs::path& dir) {
-    if (!durable()) return;
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// A name of its own beside the target. Neither O_EXCL nor a link follows a
-// link that is already there, nor takes an existing file.
-std::string temporaryName(const std::string& target) {
-    return target + ".new." + std::to_string(::getpid()) + "." + std::to_string(++tempCounter);
-}
-
-int openNamedTemporary(const std::string& target, std::string& tempPath) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = temporaryName(target);
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-// Gives a file made with O_TMPFILE the name `path`; false when something of
-// that name is there (EEXIST) or linking is not possible here.
-bool linkUnnamed(int fd, const std::string& path) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
-}
-
-// A file system without hard links (the browser's) cannot refuse the name
-// atomically; the rename stands in where nothing has the name. Only one
-// game runs in a page, so nothing comes between the look and the rename.
-bool renameWhereNoLinks(const std::string& temp, const std::string& target) {
-    if (errno != EMLINK && errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP) return false;
-    struct stat info {};
-    if (::lstat(target.c_str(), &info) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return errno == ENOENT && ::rename(temp.c_str(), target.c_str()) == 0;
-}
-
-enum class Placing : uint8_t { placed, failed, unsupported };
-
 // The bytes must be on the disk before the name points at them; otherwise a
-// power cut just after can leave an empty file. `replace` false puts the
-// file in place only where nothing of that name is. Unnamed, the new file
-// has no name until it is complete, so a game killed while writing it
-// leaves nothing behind.
-Placing writeAndPlace(const std::string& target, const std::vector<uint8_t>& bytes, bool replace,
-                      bool unnamed, FileStatus& status) {
-    std::string temp;
-    const std::string dir = fs::path(target).parent_path().string();
-    const int fd = unnamed ? ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)
-                           : openNamedTemporary(target, temp);
-    if (fd < 0 && unnamed) return Placing::unsupported;
-    if (fd < 0) return fail(status, FileFault::writeError, systemWords(errno)), Placing::failed;
-    // A mode the player gave the file is kept; a failure here costs nothing.
-    (void)::fchmod(fd, newFileMode(target));
-    bool ok = writeAll(fd, bytes.data(), bytes.size(), status);
-    if (ok && durable() && ::fsync(fd) != 0) ok = fail(status, FileFault::writeError, systemWords(errno));
-    bool named = !unnamed;
-    if (ok && unnamed && replace) {
-        for (int attempt = 0; attempt < 100 && !named; ++attempt) {
-            temp = temporaryName(target);
-            named = linkUnnamed(fd, temp);
-            if (!named && errno != EEXIST) break;
-        }
-        if (!named) {
-            ::close(fd);
-            return Placing::unsupported;
-        }
-    }
-    if (ok && unnamed && !replace && !linkUnnamed(fd, target)) {
-        const int error = errno;
-        ::close(fd);
-        if (error != EEXIST) return Placing::unsupported;
-        return fail(status, FileFault::writeError, systemWords(error)), Placing::failed;
-    }
-    if (::close(fd) != 0 && ok) ok = fail(status, FileFault::writeError, systemWords(errno));
-    if (ok && replace && ::rename(temp.c_str(), target.c_str()) != 0)
-        ok = fail(status, FileFault::writeError, systemWords(errno));
-    if (ok && !replace && !unnamed && ::link(temp.c_str(), target.c_str()) != 0 &&
-        !renameWhereNoLinks(temp, target))
-        ok = fail(status, FileFault::writeError, systemWords(errno));
-    if (named && (!ok || !replace)) ::unlink(temp.c_str());
-    if (ok) syncDirectory(dir);
-    return ok ? Placing::placed : Placing::failed;
-}
-
+// power cut just after can leave an empty file. `replace` false puts the file
+// in place only where nothing of that name is (`taken` when something was).
+// Unnamed where the host can, the new file has no name until it is complete,
+// so a game killed while writing it leaves nothing behind.
 bool putInPlace(const std::string& target, const std::vector<uint8_t>& bytes, bool replace,
-                FileStatus& status) {
-    Placing placing = writeAndPlace(target, bytes, replace, unnamedTemporaries, status);
-    if (placing == Placing::unsupported) placing = writeAndPlace(target, bytes, replace, false, status);
-    if (placing == Placing::placed && saveWrittenHook) saveWrittenHook();
-    return placing == Placing::placed;
+                FileStatus& status, bool* taken = nullptr) {
+    const bool durable = folders().durable;
+    for (const bool unnamed : {unnamedTemporaries, false}) {
+        HostFile file;
+        std::string temp;
+        std::string why;
+        if (!createBeside(target, unnamed, file, temp, why)) return fail(status, FileFault::writeError, why);
+        bool ok = writeBytes(file, bytes, status);
+        if (ok && durable && !flushToDisk(file, why)) ok = fail(status, FileFault::writeError, why);
+        if (!ok) {
+            discardFile(file, temp);
+            return false;
+        }
+        bool stood = false;
+        const Placing placing = placeFile(file, temp, target, replace, stood, why);
+        if (placing == Placing::unsupported) continue;
+        if (placing == Placing::failed) {
+            if (taken) *taken = stood;
+            return fail(status, FileFault::writeError, why);
+        }
+        if (durable) syncFolder(hostName(hostPath(target).parent_path()));
+        if (saveWrittenHook) saveWrittenHook();
+        return true;
+    }
+    return fail(status, FileFault::writeError, "no new file could be named here");
 }
 
 bool prepareSaveFolder(const std::string& name, FileStatus& status) {
@@ -359,28 +250,26 @@ bool prepareSaveFolder(const std::string& name, FileStatus& status) {
     if (saveDirectory().empty() || !plainName(name))
         return fail(status, FileFault::writeError, "no save folder");
     std::error_code ec;
-    fs::create_directories(saveDirectory(), ec);
+    fs::create_directories(hostPath(saveDirectory()), ec);
     // Keep the player's existing spelling of the name.
-    status.path = findEntry(saveDirectory(), name).value_or((fs::path(saveDirectory()) / name).string());
+    status.path = findEntry(saveDirectory(), name).value_or(inFolder(saveDirectory(), name));
     return true;
 }
 
 }  // namespace
 
 std::optional<std::string> findDataFile(const std::string& name) {
-    return findIn(folders().data, name);
+    return findIn(folders().data, name, false);
 }
 
 std::optional<std::vector<uint8_t>> readDataFile(const std::string& name) {
     const std::optional<std::string> path = findDataFile(name);
     if (!path) return std::nullopt;
     FileStatus status;
-    const int fd = openForReading(*path, status);
-    if (fd < 0) return std::nullopt;
+    HostFile file;
     std::vector<uint8_t> bytes;
-    const bool ok = readUpTo(fd, SIZE_MAX, bytes, false, status);
-    ::close(fd);
-    if (!ok) return std::nullopt;
+    if (!openChecked(*path, file, status) || !readUpTo(file, SIZE_MAX, bytes, false, status))
+        return std::nullopt;
     return bytes;
 }
 
@@ -389,23 +278,25 @@ std::string saveDirectory() {
 }
 
 std::optional<std::string> findSaveFile(const std::string& name) {
-    return findIn(saveDirectory(), name);
+    return findIn(saveDirectory(), name, false);
 }
 
 std::optional<std::vector<uint8_t>> readSaveFile(const std::string& name, size_t limit, FileStatus& status) {
     status = FileStatus{};
     const std::optional<std::string> path = findEntry(saveDirectory(), name);
-    status.path = path.value_or((fs::path(saveDirectory()) / name).string());
+    status.path = path.value_or(inFolder(saveDirectory(), name));
     if (!path) {
         fail(status, FileFault::missing, systemWords(ENOENT));
         return std::nullopt;
     }
-    const int fd = openLocked(*path, LOCK_SH, status);
-    if (fd < 0) return std::nullopt;
+    if (!usableFile(*path, status)) return std::nullopt;
+    std::string why;
+    const std::string bytesAt = isLink(*path) ? linkTarget(*path, why) : *path;
+    HostFile lock;
+    if (!takeLock(bytesAt.empty() ? *path : bytesAt, false, lock, status)) return std::nullopt;
+    HostFile file;
     std::vector<uint8_t> bytes;
-    const bool ok = readUpTo(fd, limit, bytes, true, status);
-    ::close(fd);
-    if (!ok) return std::nullopt;
+    if (!openChecked(*path, file, status) || !readUpTo(file, limit, bytes, true, status)) return std::nullopt;
     return bytes;
 }
 
@@ -428,9 +319,10 @@ bool writeSaveFile(const std::string& name, const std::vector<uint8_t>& bytes) {
 bool createSaveFile(const std::string& name, const std::vector<uint8_t>& bytes, FileStatus& status) {
     if (!prepareSaveFolder(name, status)) return false;
     if (findEntry(saveDirectory(), name)) return true;
-    if (putInPlace(status.path, bytes, false, status)) return true;
+    bool taken = false;
+    if (putInPlace(status.path, bytes, false, status, &taken)) return true;
     // Another game made it first: its copy stands.
-    if (findEntry(saveDirectory(), name)) {
+    if (taken || findEntry(saveDirectory(), name)) {
         status = FileStatus{FileFault::none, status.path, {}};
         return true;
     }
@@ -443,6 +335,12 @@ bool patchSaveFile(const std::string& name, size_t size, size_t offset, const st
         return fail(status, FileFault::writeError, "no such place");
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (!prepareSaveFolder(name, status)) return false;
+        const std::optional<std::string> target = writtenPath(status.path, status);
+        if (!target) return false;
+        // From reading the file to the new one standing in its place, no
+        // other game reads or writes it.
+        HostFile lock;
+        if (!takeLock(*target, true, lock, status)) return false;
         const std::optional<std::string> entry = findEntry(saveDirectory(), name);
         std::vector<uint8_t> bytes;
         if (!entry) {
@@ -451,36 +349,30 @@ bool patchSaveFile(const std::string& name, size_t size, size_t offset, const st
                 return fail(status, FileFault::tooShort, "the installed file is too short");
             bytes.assign(initial->begin(), initial->begin() + static_cast<std::ptrdiff_t>(size));
             std::copy(patch.begin(), patch.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
-            if (putInPlace(status.path, bytes, false, status)) return true;
-            if (!findEntry(saveDirectory(), name)) return false;
+            bool taken = false;
+            if (putInPlace(status.path, bytes, false, status, &taken)) return true;
+            if (!taken) return false;
             continue;  // another game made the file meanwhile: change that one
         }
-        const int fd = openLocked(*entry, LOCK_EX, status);
-        if (fd < 0) return false;
-        bool ok = readUpTo(fd, size, bytes, true, status);
-        if (ok && bytes.size() < size)
-            ok = fail(status, FileFault::tooShort,
-                      std::to_string(bytes.size()) + " bytes where " + std::to_string(size) + " are needed");
-        std::optional<std::string> target;
-        if (ok) target = writtenPath(*entry, status);
-        if (ok && target) {
-            std::copy(patch.begin(), patch.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
-            ok = putInPlace(*target, bytes, true, status);
-        }
-        ::close(fd);
-        return ok && target;
+        HostFile file;
+        if (!openChecked(*entry, file, status) || !readUpTo(file, size, bytes, true, status)) return false;
+        if (bytes.size() < size)
+            return fail(
+                status, FileFault::tooShort,
+                std::to_string(bytes.size()) + " bytes where " + std::to_string(size) + " are needed");
+        file.close();
+        std::copy(patch.begin(), patch.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+        return putInPlace(*target, bytes, true, status);
     }
     return fail(status, FileFault::writeError, "the file kept changing");
 }
 
 std::optional<std::vector<uint8_t>> readPlainFile(const std::string& path, size_t limit, FileStatus& status) {
     status = FileStatus{FileFault::none, path, {}};
-    const int fd = openForReading(path, status);
-    if (fd < 0) return std::nullopt;
+    HostFile file;
     std::vector<uint8_t> bytes;
-    const bool ok = readUpTo(fd, limit + 1, bytes, false, status);
-    ::close(fd);
-    if (!ok) return std::nullopt;
+    if (!openChecked(path, file, status) || !readUpTo(file, limit + 1, bytes, false, status))
+        return std::nullopt;
     if (bytes.size() > limit) {
         fail(status, FileFault::readError, "is longer than " + std::to_string(limit) + " bytes");
         return std::nullopt;
@@ -491,7 +383,7 @@ std::optional<std::vector<uint8_t>> readPlainFile(const std::string& path, size_
 bool writePlainFile(const std::string& path, const std::vector<uint8_t>& bytes, FileStatus& status) {
     status = FileStatus{FileFault::none, path, {}};
     std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
+    fs::create_directories(hostPath(path).parent_path(), ec);
     const std::optional<std::string> target = writtenPath(path, status);
     return target && putInPlace(*target, bytes, true, status);
 }

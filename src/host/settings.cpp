@@ -45,34 +45,40 @@ bool parseScale(const std::string& value, int& out) {
     return true;
 }
 
-bool parseLine(const std::string& line, Settings& settings, std::string& error) {
+// The key of a key = value line; empty for a blank line or a comment.
+std::string keyOf(const std::string& line) {
+    const std::string text = trimmed(line);
+    if (text.empty() || text[0] == '#' || text[0] == ';') return {};
+    return trimmed(text.substr(0, text.find('=')));
+}
+
+// False when the line is no key = value at all. A key or a value that this
+// version does not take leaves the settings as they were and says why in
+// `unused`: a newer version may know it.
+bool parseLine(const std::string& line, Settings& settings, std::string& unused, std::string& error) {
     const size_t equals = line.find('=');
-    if (equals == std::string::npos) {
+    const std::string key = equals == std::string::npos ? std::string() : trimmed(line.substr(0, equals));
+    if (key.empty()) {
         error = "not key = value";
         return false;
     }
-    const std::string key = trimmed(line.substr(0, equals));
     const std::string value = trimmed(line.substr(equals + 1));
     if (key == "fullscreen" || key == "mute") {
-        if (parseSwitch(value, key == "mute" ? settings.mute : settings.fullScreen)) return true;
-        error = key + " is true or false, not \"" + value + "\"";
-        return false;
-    }
-    if (key == "scale") {
-        if (parseScale(value, settings.scale)) return true;
-        error = "scale is a whole number 0.." + std::to_string(largestScale) + ", not \"" + value + "\"";
-        return false;
-    }
-    if (key == "lang") {
-        if (value == "et" || value == "en") {
+        if (!parseSwitch(value, key == "mute" ? settings.mute : settings.fullScreen))
+            unused = key + " is true or false, not \"" + value + "\"; not used";
+    } else if (key == "scale") {
+        if (!parseScale(value, settings.scale))
+            unused = "scale is a whole number 0.." + std::to_string(largestScale) + ", not \"" + value +
+                     "\"; not used";
+    } else if (key == "lang") {
+        if (value == "et" || value == "en")
             settings.language = value;
-            return true;
-        }
-        error = "lang is et or en, not \"" + value + "\"";
-        return false;
+        else
+            unused = "lang is et or en, not \"" + value + "\"; not used";
+    } else {
+        unused = "unknown key \"" + key + "\", kept as it is";
     }
-    error = "unknown key \"" + key + "\"";
-    return false;
+    return true;
 }
 
 }  // namespace
@@ -81,31 +87,56 @@ std::string settingsPath() {
     return defaultSettingsPath();
 }
 
-bool parseSettings(const std::string& text, Settings& settings, std::string& error) {
+bool parseSettings(const std::string& text, Settings& settings, std::vector<std::string>& unused,
+                   std::string& error) {
     Settings read;
+    std::vector<std::string> notes;
     size_t start = 0;
-    for (int number = 1; start <= text.size(); ++number) {
+    for (int number = 1; start < text.size(); ++number) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        const std::string line = trimmed(text.substr(start, end - start));
+        read.lines.push_back(text.substr(start, end - start));
         start = end + 1;
+        const std::string line = trimmed(read.lines.back());
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
-        if (!parseLine(line, read, error)) {
+        std::string note;
+        if (!parseLine(line, read, note, error)) {
             error = "line " + std::to_string(number) + ": " + error;
             return false;
         }
+        if (!note.empty()) notes.push_back("line " + std::to_string(number) + ": " + note);
     }
     settings = read;
+    unused = notes;
     return true;
 }
 
 std::string formatSettings(const Settings& settings) {
-    return "# Sirvetu's window, written when Alt+Enter or a resize changes it.\n"
-           "# --window, --fullscreen, --scale N, --mute and --lang win over these.\n"
-           "fullscreen = " +
-           std::string(settings.fullScreen ? "true" : "false") +
-           "\nscale = " + std::to_string(settings.scale) + "\nmute = " + (settings.mute ? "true" : "false") +
-           "\n" + (settings.language.empty() ? std::string() : "lang = " + settings.language + "\n");
+    const std::string fullScreen =
+        std::string("fullscreen = ") + (settings.fullScreen ? "true" : "false") + "\n";
+    const std::string scale = "scale = " + std::to_string(settings.scale) + "\n";
+    if (settings.lines.empty())
+        return "# Sirvetu's window, written when Alt+Enter or a resize changes it.\n"
+               "# --window, --fullscreen, --scale N, --mute and --lang win over these.\n" +
+               fullScreen + scale + "mute = " + (settings.mute ? "true" : "false") + "\n" +
+               (settings.language.empty() ? std::string() : "lang = " + settings.language + "\n");
+    std::string text;
+    bool fullScreenWritten = false, scaleWritten = false;
+    for (const std::string& line : settings.lines) {
+        const std::string key = keyOf(line);
+        if (key == "fullscreen") {
+            text += fullScreen;
+            fullScreenWritten = true;
+        } else if (key == "scale") {
+            text += scale;
+            scaleWritten = true;
+        } else {
+            text += line + "\n";
+        }
+    }
+    if (!fullScreenWritten) text += fullScreen;
+    if (!scaleWritten) text += scale;
+    return text;
 }
 
 bool loadSettings(const std::string& path, Settings& settings) {
@@ -120,10 +151,12 @@ bool loadSettings(const std::string& path, Settings& settings) {
         return false;
     }
     Settings read;
-    if (!parseSettings(std::string(bytes->begin(), bytes->end()), read, error)) {
+    std::vector<std::string> unused;
+    if (!parseSettings(std::string(bytes->begin(), bytes->end()), read, unused, error)) {
         writeErrorLine("sirvetu: settings " + path + ": " + error + "; not used");
         return false;
     }
+    for (const std::string& note : unused) writeErrorLine("sirvetu: settings " + path + ": " + note);
     file.held = read;
     file.current = true;
     settings = read;

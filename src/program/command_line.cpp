@@ -69,6 +69,17 @@ bool readScript(const std::string& path, std::string& text, std::string& error) 
     return true;
 }
 
+// A doc folder beside the program (the build tree, the Windows zip), else
+// the documents' folder of the prefix it was installed in; a host that
+// installs the data beside the program keeps the doc folder there too.
+std::string guidePath() {
+    const fs::path dir = hostPath(executableDir());
+    const fs::path beside = dir / "doc" / "guide.html";
+    std::error_code ec;
+    if (fs::is_regular_file(beside, ec) || hostPath(installedDataDir()) == dir) return hostName(beside);
+    return hostName(dir.parent_path() / "share" / "doc" / "sirvetu" / "guide.html");
+}
+
 }  // namespace
 
 bool folderUsable(const std::string& what, const std::string& dir, std::string& error) {
@@ -136,7 +147,10 @@ std::string commandLineHelp() {
            "     written, or the window would not open\n"
            "  3  a check of the script failed (expect-pixel, expect-text,\n"
            "     expect-state, in-message)\n"
-           "  4  the game ended before the script's last line\n";
+           "  4  the game ended before the script's last line\n"
+           "\n"
+           "The player's guide: " +
+           guidePath() + "\n(juhend.html beside it in Estonian)\n";
 }
 
 bool parseCommandLine(const std::vector<std::string>& args, CommandLine& result, std::string& error) {

@@ -2,23 +2,28 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The desktop entry and the AppStream metadata, as a software centre reads them.
 #
-#   desktop_test.sh SOURCE_DIR PROGRAM VERSION validate
+#   desktop_test.sh SOURCE_DIR DIST_DIR PROGRAM VERSION validate
 #       desktop-file-validate and appstreamcli validate --no-net pass, without
 #       a warning; exits 77 (skipped) when either is not installed.
-#   desktop_test.sh SOURCE_DIR PROGRAM VERSION agree
+#   desktop_test.sh SOURCE_DIR DIST_DIR PROGRAM VERSION agree
 #       the two files name the same id, icon, program and categories as each
-#       other and as the build, the newest release is the build's version, the
-#       screenshots are the README's, and every English text has its Estonian.
+#       other and as the build, the newest release is the build's version and
+#       date, the homepage and the screenshots (the README's) are there
+#       exactly when debian/control names a Homepage, and every English text
+#       has its Estonian.
+#
+# DIST_DIR holds the metainfo as the build writes it.
 set -euo pipefail
 
 source_dir=$1
-program=$2
-version=$3
-case=$4
+dist_dir=$2
+program=$3
+version=$4
+case=$5
 
 id=ee.sirvetu.Sirvetu
 desktop=$source_dir/dist/$id.desktop
-metainfo=$source_dir/dist/$id.metainfo.xml
+metainfo=$dist_dir/$id.metainfo.xml
 status=0
 
 fail() {
@@ -70,13 +75,23 @@ agree() {
     same "the metainfo's categories" "$(element category | paste -sd ';')" "$(entry Categories | sed 's/;$//')"
     same "the newest release" "$(sed -n 's/^ *<release version="\([^"]*\)".*/\1/p' "$metainfo" | head -n 1)" "$version"
 
-    local homepage shown listed
+    local date
+    date=$(sed -n '0,/^ -- /s/^ -- .*>  \(.*\)$/\1/p' "$source_dir/debian/changelog")
+    same "the newest release's date" "$(sed -n 's/^ *<release version="[^"]*" date="\([^"]*\)".*/\1/p' "$metainfo" | head -n 1)" \
+        "$(date -u -d "$date" +%Y-%m-%d)"
+
+    local homepage published shown listed
     homepage=$(element url 'type="homepage"')
-    [ -n "$homepage" ] || fail "no homepage"
+    published=$(sed -n 's/^Homepage: *//p' "$source_dir/debian/control")
+    same "the homepage" "$homepage" "$published"
     listed=$(sed -n 's|^ *<image[^>]*>\([^<]*\)</image>$|\1|p' "$metainfo" | sort)
     shown=$(grep -o '^!\[[^]]*\]([^)]*)' "$source_dir/README.md" | sed 's/.*(\(.*\))/\1/' | sort)
     [ -n "$shown" ] || fail "the README shows no screenshots"
-    same "the screenshots" "$(sed "s|^$homepage||" <<< "$listed")" "$shown"
+    if [ -n "$published" ]; then
+        same "the screenshots" "$(sed "s|^${published%/}/||" <<< "$listed")" "$shown"
+    else
+        same "the screenshots of a project not yet published" "$listed" ""
+    fi
     local picture
     for picture in $shown; do
         [ -f "$source_dir/$picture" ] || fail "the README's $picture is not in the source tree"

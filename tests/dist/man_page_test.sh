@@ -2,23 +2,23 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The man page, as man and mandoc read it.
 #
-#   man_page_test.sh SOURCE_DIR PROGRAM VERSION lint
+#   man_page_test.sh DIST_DIR PROGRAM VERSION lint
 #       mandoc -T lint has nothing to say, not even about style; exits 77
 #       (skipped) when mandoc is not installed.
-#   man_page_test.sh SOURCE_DIR PROGRAM VERSION render
+#   man_page_test.sh DIST_DIR PROGRAM VERSION render
 #       man -l formats it without a warning, and the Estonian words come out
 #       with their letters; exits 77 when man is not installed.
-#   man_page_test.sh SOURCE_DIR PROGRAM VERSION options
+#   man_page_test.sh DIST_DIR PROGRAM VERSION options
 #       it describes exactly the options and the exit codes of PROGRAM --help,
 #       and names the build's version.
 set -euo pipefail
 
-source_dir=$1
+dist_dir=$1
 program=$2
 version=$3
 case=$4
 
-page=$source_dir/dist/sirvetu.6
+page=$dist_dir/sirvetu.6
 status=0
 
 fail() {

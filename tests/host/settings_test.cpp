@@ -37,58 +37,115 @@ PlatformOptions parsed(std::vector<std::string> args) {
     return line.options;
 }
 
-TEST(SettingsText, ReadsTheThreeKeysWithCommentsAndSpacing) {
+TEST(SettingsText, ReadsTheKeysWithCommentsAndSpacing) {
     Settings s;
+    std::vector<std::string> unused;
     std::string error;
-    ASSERT_TRUE(parseSettings("# mine\n\n  fullscreen=false \r\n; old\nscale = 3\nmute\t=\ttrue", s, error))
+    ASSERT_TRUE(parseSettings("# mine\n\n  fullscreen=false \r\n; old\nscale = 3\nmute\t=\ttrue\nlang = en",
+                              s, unused, error))
         << error;
     EXPECT_FALSE(s.fullScreen);
     EXPECT_EQ(s.scale, 3);
     EXPECT_TRUE(s.mute);
+    EXPECT_EQ(s.language, "en");
+    EXPECT_TRUE(unused.empty());
+    EXPECT_EQ(s.lines.size(), 7u);
 
-    ASSERT_TRUE(parseSettings("", s, error));
+    ASSERT_TRUE(parseSettings("", s, unused, error));
     EXPECT_TRUE(s.fullScreen);
     EXPECT_EQ(s.scale, 0);
     EXPECT_FALSE(s.mute);
+    EXPECT_TRUE(s.lines.empty());
 }
 
 TEST(SettingsText, WhatIsWrittenReadsBackTheSame) {
-    for (const Settings& given :
-         {Settings{false, 2, false, ""}, Settings{true, 0, true, "en"}, Settings{false, 16, true, "et"}}) {
+    for (const Settings& given : {Settings{false, 2, false, "", {}}, Settings{true, 0, true, "en", {}},
+                                  Settings{false, 16, true, "et", {}}}) {
         Settings back;
+        std::vector<std::string> unused;
         std::string error;
-        ASSERT_TRUE(parseSettings(formatSettings(given), back, error)) << error;
+        ASSERT_TRUE(parseSettings(formatSettings(given), back, unused, error)) << error;
         EXPECT_EQ(back.fullScreen, given.fullScreen);
         EXPECT_EQ(back.scale, given.scale);
         EXPECT_EQ(back.mute, given.mute);
         EXPECT_EQ(back.language, given.language);
+        EXPECT_TRUE(unused.empty());
     }
 }
 
-TEST(SettingsText, AFaultNamesItsLineAndKeepsNothing) {
+// A key of another version, or a value this one does not take, leaves that
+// setting as it was; the other lines still count.
+TEST(SettingsText, ALineItDoesNotTakeIsNamedAndTheRestIsUsed) {
     struct Case {
         std::string text;
-        std::string error;
+        std::string unused;
+        bool fullScreen;
+        int scale;
     };
     const Case cases[] = {
-        {"colour = 3\n", "line 1: unknown key \"colour\""},
-        {"scale = 2\nfullscreen = yes\n", "line 2: fullscreen is true or false, not \"yes\""},
-        {"mute = TRUE\n", "line 1: mute is true or false, not \"TRUE\""},
-        {"scale = 17\n", "line 1: scale is a whole number 0..16, not \"17\""},
-        {"scale = -1\n", "line 1: scale is a whole number 0..16, not \"-1\""},
-        {"scale = 2x\n", "line 1: scale is a whole number 0..16, not \"2x\""},
-        {"scale =\n", "line 1: scale is a whole number 0..16, not \"\""},
+        {"colour = 3\nscale = 4\n", "line 1: unknown key \"colour\", kept as it is", true, 4},
+        {"scale = 2\nfullscreen = yes\n", "line 2: fullscreen is true or false, not \"yes\"; not used", true,
+         2},
+        {"mute = TRUE\nfullscreen = false\n", "line 1: mute is true or false, not \"TRUE\"; not used", false,
+         0},
+        {"scale = 17\n", "line 1: scale is a whole number 0..16, not \"17\"; not used", true, 0},
+        {"scale = -1\n", "line 1: scale is a whole number 0..16, not \"-1\"; not used", true, 0},
+        {"scale = 2x\n", "line 1: scale is a whole number 0..16, not \"2x\"; not used", true, 0},
+        {"scale =\n", "line 1: scale is a whole number 0..16, not \"\"; not used", true, 0},
         {"scale = 99999999999999999999\n",
-         "line 1: scale is a whole number 0..16, not \"99999999999999999999\""},
-        {"# fine\n[sirvetu]\n", "line 2: not key = value"},
-        {"lang = fr\n", "line 1: lang is et or en, not \"fr\""},
+         "line 1: scale is a whole number 0..16, not \"99999999999999999999\"; not used", true, 0},
+        {"fullscreen = false\nlang = fr\n", "line 2: lang is et or en, not \"fr\"; not used", false, 0},
     };
     for (const Case& c : cases) {
-        Settings s{false, 5, true, ""};
+        Settings s;
+        std::vector<std::string> unused;
         std::string error;
-        EXPECT_FALSE(parseSettings(c.text, s, error)) << c.text;
-        EXPECT_EQ(error, c.error) << c.text;
-        EXPECT_EQ(s.scale, 5) << c.text;
+        ASSERT_TRUE(parseSettings(c.text, s, unused, error)) << c.text << error;
+        EXPECT_EQ(unused, std::vector<std::string>{c.unused}) << c.text;
+        EXPECT_EQ(s.fullScreen, c.fullScreen) << c.text;
+        EXPECT_EQ(s.scale, c.scale) << c.text;
+        EXPECT_FALSE(s.mute) << c.text;
+        EXPECT_EQ(s.language, "") << c.text;
+    }
+}
+
+TEST(SettingsText, ALineThatIsNoKeyAndValueRefusesTheWholeFile) {
+    for (const std::string text : {"# fine\n[sirvetu]\n", "scale = 2\n= 3\n", "fullscreen\n"}) {
+        Settings s{false, 5, true, "en", {}};
+        std::vector<std::string> unused;
+        std::string error;
+        EXPECT_FALSE(parseSettings(text, s, unused, error)) << text;
+        EXPECT_EQ(error, (text[0] == 'f' ? "line 1" : "line 2") + std::string(": not key = value")) << text;
+        EXPECT_EQ(s.scale, 5) << text;
+        EXPECT_EQ(s.language, "en") << text;
+    }
+}
+
+// Alt+Enter in an older version must not cost a newer one its settings, nor
+// the player their comments.
+TEST(SettingsText, WritingTheWindowBackKeepsEveryOtherLine) {
+    struct Case {
+        std::string read;
+        bool fullScreen;
+        int scale;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"# mine\nvolume = 3\nfullscreen = false\nlang = de\nscale = 2\n", true, 3,
+         "# mine\nvolume = 3\nfullscreen = true\nlang = de\nscale = 3\n"},
+        {"volume=3\r\n  scale = 9  \n", false, 1, "volume=3\r\nscale = 1\nfullscreen = false\n"},
+        {"fullscreen = maybe\nscale = 2\nfullscreen = true", false, 2,
+         "fullscreen = false\nscale = 2\nfullscreen = false\n"},
+        {"; nothing but a comment", true, 0, "; nothing but a comment\nfullscreen = true\nscale = 0\n"},
+    };
+    for (const Case& c : cases) {
+        Settings s;
+        std::vector<std::string> unused;
+        std::string error;
+        ASSERT_TRUE(parseSettings(c.read, s, unused, error)) << c.read << error;
+        s.fullScreen = c.fullScreen;
+        s.scale = c.scale;
+        EXPECT_EQ(formatSettings(s), c.written) << c.read;
     }
 }
 
@@ -144,10 +201,8 @@ TEST(SettingsFile, ADamagedOneIsToldInOneLineAndChangesNothing) {
         std::string said;  // after "sirvetu: settings PATH: "
     };
     const Case cases[] = {
-        {"bad-value", [](const std::string& p) { writeText(p, "fullscreen = false\nscale = big\n"); },
-         "line 2: scale is a whole number 0..16, not \"big\"; not used"},
-        {"unknown-key", [](const std::string& p) { writeText(p, "fullscreen = false\nvolume = 3\n"); },
-         "line 2: unknown key \"volume\"; not used"},
+        {"not-key-value", [](const std::string& p) { writeText(p, "fullscreen = false\n[window]\n"); },
+         "line 2: not key = value; not used"},
         {"folder", [](const std::string& p) { fs::create_directory(p); }, "is a folder; not used"},
         {"fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, "is a FIFO; not used"},
         {"long", [](const std::string& p) { writeText(p, "fullscreen = false\n" + std::string(5000, '#')); },
@@ -175,14 +230,14 @@ TEST(SettingsFile, AWindowChangeIsWrittenOnceAndKeepsTheFilesMute) {
     applySettings(path, options);
     // No file yet: the first change makes it, folder and all.
     rememberWindowMode(false, 2);
-    EXPECT_EQ(readTextFile(path), formatSettings(Settings{false, 2, false, ""}));
+    EXPECT_EQ(readTextFile(path), formatSettings(Settings{false, 2, false, "", {}}));
 
     writeText(path, "mute = true\nfullscreen = false\nscale = 2\n");
     applySettings(path, options);
     rememberWindowMode(false, 2);
     EXPECT_EQ(readTextFile(path), "mute = true\nfullscreen = false\nscale = 2\n");
     rememberWindowMode(true, 2);
-    EXPECT_EQ(readTextFile(path), formatSettings(Settings{true, 2, true, ""}));
+    EXPECT_EQ(readTextFile(path), "mute = true\nfullscreen = true\nscale = 2\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir + "/sirvetu"), fs::directory_iterator()), 1);
 
     // A folder in the way: said once, however often the window changes.
@@ -195,6 +250,27 @@ TEST(SettingsFile, AWindowChangeIsWrittenOnceAndKeepsTheFilesMute) {
     });
     EXPECT_EQ(said, "sirvetu: settings not written to " + blocked + ": is a folder\n");
     EXPECT_TRUE(fs::is_directory(blocked));
+}
+
+TEST(SettingsFile, ALineItDoesNotTakeIsToldOnceAndKeptThroughEveryWrite) {
+    const std::string path = scratchDir("settings-newer") + "/sirvetu.conf";
+    writeText(path, "fullscreen = false\nvolume = 3\nscale = big\nmute = true\n");
+    PlatformOptions options = parsed({});
+    EXPECT_EQ(stderrOf([&] { applySettings(path, options); }),
+              "sirvetu: settings " + path +
+                  ": line 2: unknown key \"volume\", kept as it is\n"
+                  "sirvetu: settings " +
+                  path + ": line 3: scale is a whole number 0..16, not \"big\"; not used\n");
+    EXPECT_TRUE(options.window);
+    EXPECT_EQ(options.scale, 0);
+    EXPECT_TRUE(options.mute);
+
+    const std::string said = stderrOf([] {
+        rememberWindowMode(true, 0);
+        rememberWindowMode(false, 2);
+    });
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(readTextFile(path), "fullscreen = false\nvolume = 3\nscale = 2\nmute = true\n");
 }
 
 TEST(SettingsFile, AHeadlessRunNeitherReadsNorWritesIt) {

@@ -4,11 +4,11 @@
 #include "options/saved_games.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -113,7 +113,30 @@ protected:
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(saveDirectory()))
             names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
         return names;
+    }
+
+    // The folder but for the lock file beside the saved games, which every
+    // save takes and nothing replaces.
+    static std::vector<std::string> savesLeft() {
+        std::vector<std::string> names = saveFolder();
+        std::erase(names, "SEISUD.VRK.lock");
+        return names;
+    }
+
+    // Another game's lock on the saved-game file, as the layer takes it.
+    static int holdLock(const std::string& file) {
+        const int fd = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        struct flock range {};
+        range.l_type = F_WRLCK;
+        range.l_whence = SEEK_SET;
+        range.l_len = 1;
+        if (fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &range) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
     }
 
     std::string json() const { return campaignStateJson(state); }
@@ -483,7 +506,7 @@ TEST_P(SavedGamesFailedWrite, OldFileStaysWholeAndThePlayerIsTold) {
     fs::permissions(saveDirectory(), fs::perms::owner_all, fs::perm_options::add);
     ASSERT_TRUE(returned);
     EXPECT_EQ(savedFile(), installedFile());
-    EXPECT_EQ(saveFolder(), std::vector<std::string>{"SEISUD.VRK"});
+    EXPECT_EQ(savesLeft(), std::vector<std::string>{"SEISUD.VRK"});
     EXPECT_NE(findText("Salvestamine ei õnnestunud !"), nullptr);
     EXPECT_EQ(json(), before);
 }
@@ -693,7 +716,7 @@ TEST_P(SavedGamesTemporaries, ALinkAtATemporaryNameIsNeverFollowed) {
     // Every planted link is still a link; no file of the save's own is left behind.
     int links = 0;
     for (const std::string& name : saveFolder()) {
-        if (name == "SEISUD.VRK") continue;
+        if (name == "SEISUD.VRK" || name == "SEISUD.VRK.lock") continue;
         EXPECT_TRUE(fs::is_symlink(saveDirectory() + "/" + name)) << name;
         ++links;
     }
@@ -708,7 +731,7 @@ TEST_P(SavedGamesTemporaries, AFailedWriteLeavesNothingBehind) {
     ASSERT_TRUE(save());
     EXPECT_NE(findText("Salvestamine ei õnnestunud !"), nullptr);
     EXPECT_EQ(savedFile(), installedFile());
-    EXPECT_EQ(saveFolder(), std::vector<std::string>{"SEISUD.VRK"});
+    EXPECT_EQ(savesLeft(), std::vector<std::string>{"SEISUD.VRK"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SavedGamesTemporaries, ::testing::Values(true, false),
@@ -729,11 +752,13 @@ TEST_F(SavedGamesFaults, ASavedGameFileThatIsALinkIsWrittenThroughAndStaysALink)
     const Bytes written = readBytes(elsewhere);
     ASSERT_EQ(written.size(), 1188u);
     EXPECT_EQ(written[slotStart(5) + 191], 11);
-    // Nothing of the save is left in either folder.
+    // Nothing of the save is left in either folder; the lock is beside the
+    // file that holds the bytes.
     EXPECT_EQ(saveFolder(), std::vector<std::string>{"SEISUD.VRK"});
+    EXPECT_TRUE(fs::is_regular_file(elsewhere + ".lock"));
     EXPECT_EQ(
         std::distance(fs::directory_iterator(fs::path(elsewhere).parent_path()), fs::directory_iterator()),
-        1);
+        2);
 }
 
 struct OddFile {
@@ -763,7 +788,7 @@ TEST_P(SavedGamesOddFile, IsRefusedUnreadAndLeftInPlace) {
         EXPECT_NE(findText("Fail on vigane !"), nullptr);
         EXPECT_EQ(heard.stderrText, savePath() + ": " + GetParam().kind + "\n");
         EXPECT_EQ(fs::symlink_status(savePath()).type(), typeBefore);
-        EXPECT_EQ(saveFolder(), std::vector<std::string>{"SEISUD.VRK"});
+        EXPECT_EQ(savesLeft(), std::vector<std::string>{"SEISUD.VRK"});
     }
 }
 
@@ -826,7 +851,7 @@ TEST_F(SavedGamesFaults, AWriteErrorIsReportedWithTheSlotAndTheOldFileStays) {
     EXPECT_NE(findText("Salvestamine ei õnnestunud !"), nullptr);
     EXPECT_EQ(heard.stderrText, savePath() + " slot 3: 11/1210 not saved: Input/output error\n");
     EXPECT_EQ(savedFile(), installedFile());
-    EXPECT_EQ(saveFolder(), std::vector<std::string>{"SEISUD.VRK"});
+    EXPECT_EQ(savesLeft(), std::vector<std::string>{"SEISUD.VRK"});
 }
 
 TEST_F(SavedGamesFaults, AHugeFileIsReadOnlyAsFarAsTheSixSlots) {
@@ -850,9 +875,8 @@ TEST_F(SavedGamesFaults, AHugeFileIsReadOnlyAsFarAsTheSixSlots) {
 TEST_F(SavedGamesFaults, ASaveFileHeldByAnotherGameIsWaitedForAndThenRefused) {
     for (bool loading : {false, true}) {
         begin(loading ? answerYes + pickSlot(2) : pickSlot(2));
-        const int other = ::open(savePath().c_str(), O_RDONLY | O_CLOEXEC);
+        const int other = holdLock(savePath());
         ASSERT_GE(other, 0);
-        ASSERT_EQ(::flock(other, LOCK_EX), 0);
         setSaveLockWait(50);
         state = playedCampaign();
         const std::string before = json();
@@ -902,7 +926,7 @@ TEST_F(SavedGamesFaults, WithoutAFileTheFirstSaveMakesItFromTheInstalledOne) {
     const SaveSlot slot = encodeSlot(state, soundOn, reservedBytes(slotOf(expected, 3)));
     std::copy(slot.begin(), slot.end(), expected.begin() + static_cast<std::ptrdiff_t>(slotStart(3)));
     EXPECT_EQ(savedFile(), expected);
-    EXPECT_EQ(saveFolder(), std::vector<std::string>{"SEISUD.VRK"});
+    EXPECT_EQ(saveFolder(), (std::vector<std::string>{"SEISUD.VRK", "SEISUD.VRK.lock"}));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #   sdl_test.sh PROGRAM sound on|muted
 #   sdl_test.sh PROGRAM screenshot written|refused
 #   sdl_test.sh PROGRAM icon ICON.png
-#   sdl_test.sh PROGRAM settings toggle|resize|damaged
+#   sdl_test.sh PROGRAM settings toggle|resize|damaged|unknown
 #   sdl_test.sh PROGRAM log
 #   sdl_test.sh PROGRAM record SCRIPT SEED [KEEP_DIR]
 #   sdl_test.sh PROGRAM replay
@@ -481,12 +481,36 @@ case $kind in
                 start_x 1280x960
                 make_reference
                 mkdir -p "${settings%/*}"
-                printf 'fullscreen = false\nscale = 1\nzoom = 2\n' > "$settings"
+                printf 'fullscreen = false\nscale = 1\n[zoom]\n' > "$settings"
                 start_game --mute
                 window_id > /dev/null
                 expect_title_on_screen 2 0 0 full
                 stop_game
-                expect_file "$work/err" "sirvetu: settings $settings: line 3: unknown key \"zoom\"; not used"
+                expect_file "$work/err" "sirvetu: settings $settings: line 3: not key = value; not used"
+                ;;
+            unknown)
+                # A key of a newer version is named once and kept: the rest
+                # of the file opens the window, and Alt+Enter there and back
+                # writes the file twice without losing it.
+                start_x 1280x960
+                make_reference
+                mkdir -p "${settings%/*}"
+                printf '# mine\nfullscreen = false\nzoom = 2\nscale = 1\n' > "$settings"
+                start_game --mute
+                id=$(window_id)
+                expect_title_on_screen 1 in "$id"
+                xdotool key alt+Return
+                expect_title_on_screen 2 0 0 full
+                wait_for_line "$settings" "^fullscreen = true$"
+                [ "$(cat "$settings")" = "$(printf '# mine\nfullscreen = true\nzoom = 2\nscale = 1')" ] ||
+                    fail "settings after full screen: $(cat "$settings")"
+                xdotool key alt+Return
+                expect_title_on_screen 1 in "$id"
+                wait_for_line "$settings" "^fullscreen = false$"
+                stop_game
+                [ "$(cat "$settings")" = "$(printf '# mine\nfullscreen = false\nzoom = 2\nscale = 1')" ] ||
+                    fail "settings after the window again: $(cat "$settings")"
+                expect_file "$work/err" "sirvetu: settings $settings: line 3: unknown key \"zoom\", kept as it is"
                 ;;
         esac
         ;;

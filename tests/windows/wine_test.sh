@@ -5,10 +5,10 @@
 #
 #   wine_test.sh LINUX_PROGRAM WINDOWS_FOLDER SOURCE_DIR CASE
 #
-# CASE: first-year, saves, command-line, names, lock, replay, sdl, resources,
-# console, installer, zip. WINDOWS_FOLDER is the unpacked zip (sirvetu.exe
-# beside SDL2.dll and data/), with the zip and the installer beside it as
-# FOLDER.zip and FOLDER-setup.exe. Exits 77 (skipped)
+# CASE: first-year, saves, command-line, names, lock, two-games, replay, sdl,
+# resources, console, installer, zip. WINDOWS_FOLDER is the unpacked zip
+# (sirvetu.exe beside SDL2.dll and data/), with the zip and the installer
+# beside it as FOLDER.zip and FOLDER-setup.exe. Exits 77 (skipped)
 # where wine, or for the sdl case Xvfb, xdotool or ImageMagick, is missing.
 set -euo pipefail
 
@@ -62,6 +62,15 @@ wineserver -k 2> /dev/null || true
 wineserver -w
 echo "wineboot: $(($(ms) - start)) ms"
 
+# Runs the command with another process holding a POSIX record lock on the
+# whole of FILE, as another game would.
+hold_lock() {
+    perl -e 'use Fcntl;
+        open(my $file, "+<", shift @ARGV) or die "$!";
+        fcntl($file, F_SETLKW, pack("s s x4 q q l x4", F_WRLCK, SEEK_SET, 0, 0, 0)) or die "$!";
+        exit(system(@ARGV) >> 8);' "$@"
+}
+
 # Wine gives every Linux path the drive Z:.
 winpath() {
     echo "Z:$1"
@@ -94,6 +103,8 @@ same_console() {
     for stream in out err; do
         tr -d '\r' < "$work/$name-windows.$stream" > "$work/$name-windows.$stream.unix"
         as_on_windows "$work/$name-linux.$stream" > "$work/$name-linux.$stream.windows"
+        # The guide's path, after the help, is each machine's own.
+        sed -i '/^The player.s guide: /,/^(juhend.html /d' "$work/$name-linux.$stream.windows" "$work/$name-windows.$stream.unix"
         cmp -s "$work/$name-linux.$stream.windows" "$work/$name-windows.$stream.unix" ||
             fail "$name: std$stream differs: $(diff "$work/$name-linux.$stream.windows" "$work/$name-windows.$stream.unix" | head -5)"
     done
@@ -252,12 +263,13 @@ EOF
         done
         ;;
     lock)
-        # Another game holds the saved-game file: the save waits its 3 s and
-        # gives up as the Linux build does (the same words on stderr, the same
-        # screen and state after), and the file stays as it was. Wine keeps LockFileEx to the POSIX locks of the
-        # file, so perl's fcntl lock stands for the other game there; the
-        # Linux build locks with flock(2), which flock(1) holds.
-        need perl flock
+        # Another game holds the saved-game file's lock: the save waits its
+        # 3 s and gives up as the Linux build does (the same words on stderr,
+        # the same screen and state after), and the file stays as it was.
+        # The lock is a POSIX record lock on SEISUD.VRK.lock, which the Linux
+        # build takes itself and Wine takes for LockFileEx: perl's fcntl lock
+        # stands for the other game before either.
+        need perl
         cat > "$work/save.txt" <<'EOF'
 key Space
 wait 1000
@@ -275,14 +287,12 @@ EOF
         for build in linux windows; do
             mkdir -p "$work/$build-lock/saves"
             cp "$windows/data/SEISUD.VRK" "$work/$build-lock/saves/"
+            : > "$work/$build-lock/saves/SEISUD.VRK.lock"
         done
-        (cd "$work/linux-lock" && flock saves/SEISUD.VRK "$linux" --headless --script "$work/save.txt" \
+        (cd "$work/linux-lock" && hold_lock saves/SEISUD.VRK.lock "$linux" --headless --script "$work/save.txt" \
             --shots . --save-dir saves --seed 3 > "$work/lock-linux.out" 2> "$work/lock-linux.err") ||
             fail "the Linux run ended with $?"
-        perl -e 'use Fcntl;
-            open(my $file, "+<", shift @ARGV) or die "$!";
-            fcntl($file, F_SETLKW, pack("s s x4 q q l x4", F_WRLCK, SEEK_SET, 0, 0, 0)) or die "$!";
-            exit(system(@ARGV) >> 8);' "$work/windows-lock/saves/SEISUD.VRK" \
+        hold_lock "$work/windows-lock/saves/SEISUD.VRK.lock" \
             wine "$windows/sirvetu.exe" --headless --script "$(winpath "$work/save.txt")" \
             --shots "$(winpath "$work/windows-lock")" --save-dir "$(winpath "$work/windows-lock/saves")" \
             --seed 3 > "$work/lock-windows.out" 2> "$work/lock-windows.err" || fail "the Windows run ended with $?"
@@ -292,6 +302,68 @@ EOF
         done
         cmp "$windows/data/SEISUD.VRK" "$work/windows-lock/saves/SEISUD.VRK" || fail "the locked file was changed"
         same_files lock
+        ;;
+    two-games)
+        # Two games on one folder, each saving its own slot month after month:
+        # at the end each slot holds its game's last save, in every round.
+        # Two Windows games, then a Windows and a Linux game: the same lock
+        # keeps them apart.
+        saving_script() {
+            local i
+            printf 'key Space\nwait 1000\nkey Space\nwait 1000\n'
+            for ((i = 0; i < 30; i++)); do
+                # Valikud, Salvestamine, the slot, Jätkamine, Pass: January 1205 to
+                # June 1207, before the Order attacks.
+                printf 'click 583 260\nclick 583 200\nclick 270 %d\nclick 583 260\nclick 583 240\n' $((150 + 20 * $1))
+            done
+        }
+        slot_of() {
+            dd if="$1" bs=198 skip=$(($2 - 1)) count=1 status=none | od -An -tx1 | tr -d ' \n'
+        }
+        for slot in 1 2; do
+            saving_script "$slot" > "$work/slot$slot.txt"
+            mkdir -p "$work/alone$slot"
+            cp "$windows/data/SEISUD.VRK" "$work/alone$slot/"
+            "$linux" --headless --script "$work/slot$slot.txt" --save-dir "$work/alone$slot" --seed $((10 + slot)) \
+                > /dev/null 2> "$work/alone$slot.err" || fail "slot $slot alone ended with $?"
+            expected[slot]=$(slot_of "$work/alone$slot/SEISUD.VRK" "$slot")
+        done
+        [ "${expected[1]}" != "$(slot_of "$windows/data/SEISUD.VRK" 1)" ] || fail "the games changed no slot"
+        play() {
+            local build=$1 slot=$2 dir=$3
+            if [ "$build" = linux ]; then
+                "$linux" --headless --script "$work/slot$slot.txt" --save-dir "$dir" --seed $((10 + slot))
+            else
+                wine "$windows/sirvetu.exe" --headless --script "$(winpath "$work/slot$slot.txt")" \
+                    --save-dir "$(winpath "$dir")" --seed $((10 + slot))
+            fi
+        }
+        for builds in "windows windows" "windows linux"; do
+            read -r first second <<< "$builds"
+            for round in $(seq 1 10); do
+                dir=$work/$first-$second-$round
+                mkdir -p "$dir"
+                cp "$windows/data/SEISUD.VRK" "$dir/"
+                play "$first" 1 "$dir" > /dev/null 2> "$work/round-1.err" &
+                one=$!
+                # The second starts once the first has saved, so that their
+                # saves meet whichever starts faster.
+                installed=$(slot_of "$windows/data/SEISUD.VRK" 1)
+                for ((wait = 0; wait < 2000; wait++)); do
+                    [ "$(slot_of "$dir/SEISUD.VRK" 1)" = "$installed" ] && kill -0 "$one" 2> /dev/null || break
+                    sleep 0.005
+                done
+                play "$second" 2 "$dir" > /dev/null 2> "$work/round-2.err" &
+                two=$!
+                wait "$one" || fail "$builds, round $round: the game of slot 1 ended with $?"
+                wait "$two" || fail "$builds, round $round: the game of slot 2 ended with $?"
+                for slot in 1 2; do
+                    [ ! -s "$work/round-$slot.err" ] || fail "$builds, round $round: slot $slot's game said something"
+                    [ "$(slot_of "$dir/SEISUD.VRK" "$slot")" = "${expected[slot]}" ] ||
+                        fail "$builds, round $round: slot $slot does not hold its game's last save"
+                done
+            done
+        done
         ;;
     replay)
         # A replay kept beside this test: from the title to the Order's first
@@ -524,7 +596,8 @@ EOF
             argument=${argument//@TAB@/$'\t'}
             "$linux" --lang "$argument" > /dev/null 2> "$work/argument-linux.err" || true
             wine "$windows/sirvetu.com" --lang "$argument" > /dev/null 2> "$work/argument-windows.err" || true
-            tr -d '\r' < "$work/argument-windows.err" | cmp -s - <(as_on_windows "$work/argument-linux.err") ||
+            tr -d '\r' < "$work/argument-windows.err" | sed '/^The player.s guide: /,/^(juhend.html /d' |
+                cmp -s - <(as_on_windows "$work/argument-linux.err" | sed '/^The player.s guide: /,/^(juhend.html /d') ||
                 fail "[$argument] reached the game as: $(cat "$work/argument-windows.err")"
         done <<'END'
 
@@ -556,9 +629,7 @@ END
             cmp -s "$windows/$file" "$installed/$file" || fail "installed: $file is not the zip's"
         done < <(cd "$windows" && find . -type f -print0)
         [ -f "$installed/uninstall.exe" ] || fail "no uninstaller"
-        links=(Sirvetu "Sirvetu (English)")
-        [ -f "$windows/doc/guide.html" ] && links+=("Mängija juhend" "Player's guide")
-        for link in "${links[@]}"; do
+        for link in Sirvetu "Sirvetu (English)" "Mängija juhend" "Player's guide"; do
             [ -f "$menu/$link.lnk" ] || fail "no Start-menu entry $link: $(ls "$menu" 2>&1)"
         done
         key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Sirvetu'
@@ -609,17 +680,15 @@ END
                 grep -qF "$word" "$windows/$text" || fail "$text does not say $word"
             done
         done
-        if [ -d "$windows/doc" ]; then
-            for guide in guide juhend; do
-                page=$windows/doc/$guide.html
-                [ -f "$page" ] || fail "no doc/$guide.html"
-                links=$(grep -oE '(src|href)="[^"#:]+"' "$page" | sed 's/^[a-z]*="//; s/"$//' | sort -u)
-                [ -n "$links" ] || fail "doc/$guide.html links to nothing"
-                for link in $links; do
-                    [ -f "$windows/doc/$link" ] || fail "doc/$guide.html links to $link, which the zip lacks"
-                done
+        for guide in guide juhend; do
+            page=$windows/doc/$guide.html
+            [ -f "$page" ] || fail "no doc/$guide.html"
+            pictures=$(grep -oE 'src="[^"#:]+\.png"' "$page" | wc -l)
+            [ "$pictures" -ge 20 ] || fail "doc/$guide.html shows $pictures pictures"
+            for link in $(grep -oE '(src|href)="[^"#:]+"' "$page" | sed 's/^[a-z]*="//; s/"$//' | sort -u); do
+                [ -f "$windows/doc/$link" ] || fail "doc/$guide.html links to $link, which the zip lacks"
             done
-        fi
+        done
         ;;
     *)
         echo "unknown case $kind" >&2

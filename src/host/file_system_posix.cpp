@@ -1,0 +1,277 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The file layer's operations on Linux and in the browser's file system.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "host/file_system.h"
+
+namespace {
+
+unsigned temporaryCounter = 0;
+
+int fd(const HostFile& file) {
+    return static_cast<int>(file.handle());
+}
+
+bool failed(std::string& why) {
+    why = lastSystemError();
+    return false;
+}
+
+EntryKind kindOf(mode_t mode) {
+    if (S_ISREG(mode)) return EntryKind::regular;
+    if (S_ISDIR(mode)) return EntryKind::folder;
+    if (S_ISFIFO(mode)) return EntryKind::fifo;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return EntryKind::device;
+    if (S_ISSOCK(mode)) return EntryKind::socket;
+    return EntryKind::other;
+}
+
+// A name of its own beside the target. Neither O_EXCL nor a link follows a
+// link that is already there, nor takes an existing file.
+std::string temporaryName(const std::string& target) {
+    return target + ".new." + std::to_string(::getpid()) + "." + std::to_string(++temporaryCounter);
+}
+
+mode_t newFileMode(const std::string& target) {
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0) return info.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0644 & ~mask;
+}
+
+// Gives a file made with O_TMPFILE the name `path`; false when something of
+// that name is there (EEXIST) or linking is not possible here.
+bool linkUnnamed(int descriptor, const std::string& path) {
+    const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// A file system without hard links (the browser's) cannot refuse the name
+// atomically; the rename stands in where nothing has the name. Only one
+// game runs in a page, so nothing comes between the look and the rename.
+bool renameWhereNoLinks(const std::string& temp, const std::string& target) {
+    if (errno != EMLINK && errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return errno == ENOENT && ::rename(temp.c_str(), target.c_str()) == 0;
+}
+
+Placing placeUnnamed(HostFile& file, const std::string& target, bool replace, bool& taken, std::string& why) {
+    if (!replace) {
+        if (linkUnnamed(fd(file), target)) return file.close() ? Placing::placed : Placing::failed;
+        const int error = errno;
+        file.close();
+        if (error != EEXIST) return Placing::unsupported;
+        taken = true;
+        why = systemWords(error);
+        return Placing::failed;
+    }
+    std::string temp;
+    bool named = false;
+    for (int attempt = 0; attempt < 100 && !named; ++attempt) {
+        temp = temporaryName(target);
+        named = linkUnnamed(fd(file), temp);
+        if (!named && errno != EEXIST) break;
+    }
+    if (!named) {
+        file.close();
+        return Placing::unsupported;
+    }
+    bool ok = file.close() || failed(why);
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = failed(why);
+    if (!ok) ::unlink(temp.c_str());
+    return ok ? Placing::placed : Placing::failed;
+}
+
+}  // namespace
+
+bool HostFile::close() {
+    if (handle_ == none) return true;
+    const int descriptor = static_cast<int>(handle_);
+    handle_ = none;
+    return ::close(descriptor) == 0;
+}
+
+std::string lastSystemError() {
+    return systemWords(errno);
+}
+
+EntryKind entryKind(const std::string& path, std::string& why) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) return kindOf(info.st_mode);
+    const int error = errno;
+    struct stat link {};
+    if (error == ENOENT && ::lstat(path.c_str(), &link) == 0) return EntryKind::brokenLink;
+    if (error == ENOENT) return EntryKind::missing;
+    why = systemWords(error);
+    return EntryKind::unknown;
+}
+
+bool isLink(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+std::string linkTarget(const std::string& path, std::string& why) {
+    char* target = ::realpath(path.c_str(), nullptr);
+    if (!target) {
+        why = "is a link to nothing";
+        return {};
+    }
+    std::string resolved = target;
+    std::free(target);
+    return resolved;
+}
+
+bool openForReading(const std::string& path, HostFile& file, EntryKind& kind, std::string& why) {
+    kind = EntryKind::regular;
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) return failed(why);
+    file.take(descriptor);
+    // Whatever was swapped in since the layer looked is not read either.
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0) return failed(why);
+    kind = kindOf(info.st_mode);
+    if (kind != EntryKind::regular) {
+        file.close();
+        return false;
+    }
+    return true;
+}
+
+bool readSome(HostFile& file, uint8_t* into, size_t size, size_t& got, std::string& why) {
+    for (;;) {
+        const ssize_t n = ::read(fd(file), into, size);
+        if (n >= 0) {
+            got = static_cast<size_t>(n);
+            return true;
+        }
+        if (errno != EINTR) return failed(why);
+    }
+}
+
+bool createBeside(const std::string& target, bool unnamed, HostFile& file, std::string& tempPath,
+                  std::string& why) {
+    tempPath.clear();
+    int descriptor = -1;
+    if (unnamed) {
+        const std::string folder = std::filesystem::path(target).parent_path().string();
+        descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    }
+    for (int attempt = 0; descriptor < 0 && attempt < 100; ++attempt) {
+        tempPath = temporaryName(target);
+        descriptor = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (descriptor < 0 && errno != EEXIST) break;
+    }
+    if (descriptor < 0) {
+        tempPath.clear();
+        return failed(why);
+    }
+    file.take(descriptor);
+    // A mode the player gave the file is kept; a failure here costs nothing.
+    (void)::fchmod(descriptor, newFileMode(target));
+    return true;
+}
+
+bool writeAll(HostFile& file, const uint8_t* data, size_t size, std::string& why) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd(file), data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return failed(why);
+        if (written == 0) {
+            why = systemWords(ENOSPC);
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool flushToDisk(HostFile& file, std::string& why) {
+    return ::fsync(fd(file)) == 0 || failed(why);
+}
+
+Placing placeFile(HostFile& file, const std::string& tempPath, const std::string& target, bool replace,
+                  bool& taken, std::string& why) {
+    taken = false;
+    if (tempPath.empty()) return placeUnnamed(file, target, replace, taken, why);
+    bool ok = file.close() || failed(why);
+    if (ok && replace && ::rename(tempPath.c_str(), target.c_str()) != 0) ok = failed(why);
+    if (ok && !replace && ::link(tempPath.c_str(), target.c_str()) != 0 &&
+        !renameWhereNoLinks(tempPath, target)) {
+        taken = errno == EEXIST;
+        ok = failed(why);
+    }
+    if (!ok || !replace) ::unlink(tempPath.c_str());
+    return ok ? Placing::placed : Placing::failed;
+}
+
+void discardFile(HostFile& file, const std::string& tempPath) {
+    file.close();
+    if (!tempPath.empty()) ::unlink(tempPath.c_str());
+}
+
+void syncFolder(const std::string& folder) {
+    const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    ::fsync(descriptor);
+    ::close(descriptor);
+}
+
+bool tryLock(const std::string& path, bool exclusive, bool create, HostFile& lock, bool& busy, bool& missing,
+             std::string& why) {
+    busy = missing = false;
+    const int flags = O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
+    int descriptor = ::open(path.c_str(), O_RDWR | flags | (create ? O_CREAT : 0), 0644);
+    // A reader may lock a file it may not write.
+    if (descriptor < 0 && errno == EACCES && !exclusive) descriptor = ::open(path.c_str(), O_RDONLY | flags);
+    if (descriptor < 0) {
+        missing = errno == ENOENT;
+        return failed(why);
+    }
+    lock.take(descriptor);
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0) return failed(why);
+    if (!S_ISREG(info.st_mode)) {
+        lock.close();
+        why = "the lock file is not a regular file";
+        return false;
+    }
+    // The first byte, as Wine locks it for LockFileEx over the same range.
+    struct flock range {};
+    range.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 1;
+#if defined(F_OFD_SETLK) && !defined(__EMSCRIPTEN__)
+    // Held by this open file, not the process: two locks of one game
+    // exclude each other too, and closing another descriptor of the file
+    // lets go of nothing.
+    const int command = F_OFD_SETLK;
+#else
+    // The browser's file system takes only this one, and grants it: one game
+    // runs in a page.
+    const int command = F_SETLK;
+#endif
+    for (;;) {
+        if (::fcntl(descriptor, command, &range) == 0) return true;
+        if (errno != EINTR) break;
+    }
+    busy = errno == EAGAIN || errno == EACCES;
+    const bool ok = failed(why);
+    lock.close();
+    return ok;
+}

@@ -5,7 +5,7 @@
 ; Apps & features that takes the program away and leaves the saved games in
 ; %APPDATA%\sirvetu. /S installs and uninstalls silently.
 ;
-; makensis -DVERSION=0.1.0 -DVERSION4=0.1.0.0 -DSTAGE=DIR -DFILES=files.nsh
+; makensis -DVERSION=A.B.C -DVERSION4=A.B.C.0 -DSTAGE=DIR -DFILES=files.nsh
 ;          -DICON=sirvetu.ico -DSIZE_KB=N -DOUTFILE=setup.exe installer.nsi
 ; FILES defines the macros InstallFiles and RemoveFiles over the staged folder.
 

@@ -24,7 +24,7 @@ DEB_PACKAGES   = debhelper dpkg-dev fakeroot lintian
 # The package tried in a throw-away Debian 12 root (make deb-check).
 DEB_CHECK_PACKAGES = debootstrap autopkgtest
 # The Windows build and its checks under Wine (make.sh adds them for the tests).
-WINDOWS_PACKAGES = gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix dpkg-dev zip wine wine64
+WINDOWS_PACKAGES = gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix dpkg-dev zip nsis wine wine64 icoutils unzip
 # The browser build, and its tests in Debian's chromium. npm comes from its
 # own package only where no node installed it already.
 WEB_PACKAGES   = emscripten binaryen nodejs chromium
@@ -84,8 +84,9 @@ deb-check:
 	@tools/install-deps.sh $(DEB_CHECK_PACKAGES)
 	JOBS=$(JOBS) tools/deb-install-check.sh $(DEB_CHECK_DIR)
 
-# build-win/sirvetu-VERSION-win64.zip, cross-compiled; SDL2 is built once from
-# Debian's source package and kept in build-win.
+# build-win/sirvetu-VERSION-win64.zip and its installer
+# build-win/sirvetu-VERSION-win64-setup.exe, cross-compiled; SDL2 is built
+# once from Debian's source package and kept in build-win.
 windows:
 	@tools/install-deps.sh $(RUN_PACKAGES) $(WINDOWS_PACKAGES)
 	@JOBS=$(JOBS) tools/windows-build.sh build-win

@@ -27,6 +27,9 @@ std::vector<std::string> hostArguments(const std::vector<std::string>& given);
 // from, where there is one.
 void useParentConsole();
 [[nodiscard]] bool localTime(std::time_t when, std::tm& local);
+// An environment variable in UTF-8, empty when it is not set: the C
+// library's getenv gives Windows' ANSI code page, which loses letters.
+std::string environmentValue(const char* name);
 // A UTF-8 name as a path of the host's own, and back: std::filesystem takes
 // a narrow name on Windows in the ANSI code page.
 std::filesystem::path hostPath(const std::string& utf8);

@@ -39,6 +39,11 @@ std::vector<std::string> hostArguments(const std::vector<std::string>& given) {
 
 void useParentConsole() {}
 
+std::string environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
 bool localTime(std::time_t when, std::tm& local) {
     return localtime_r(&when, &local) != nullptr;
 }

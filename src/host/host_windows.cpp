@@ -112,6 +112,11 @@ void useParentConsole() {
     if (!err) (void)std::freopen("CONOUT$", "w", stderr);
 }
 
+std::string environmentValue(const char* name) {
+    const wchar_t* value = _wgetenv(widePath(name).c_str());
+    return value ? utf8Path(value) : "";
+}
+
 bool localTime(std::time_t when, std::tm& local) {
     return localtime_s(&local, &when) == 0;
 }

@@ -17,7 +17,7 @@ namespace {
 // After --data: $SIRVETU_DATA, then the build tree's folder beside the
 // program, then where the program was installed.
 std::string defaultDataDir() {
-    if (const char* env = std::getenv("SIRVETU_DATA"); env && *env) return env;
+    if (std::string env = environmentValue("SIRVETU_DATA"); !env.empty()) return env;
     const fs::path dir = hostPath(executableDir());
     std::error_code ec;
     if (fs::is_directory(dir / "data", ec)) return hostName(dir / "data");
@@ -95,6 +95,15 @@ std::string programVersion() {
     return "sirvetu " SIRVETU_VERSION;
 }
 
+// As the player writes them in the shell of the system.
+#ifdef _WIN32
+#define SIRVETU_DATA_VARIABLE "%SIRVETU_DATA%"
+#define SIRVETU_SETTINGS_FILE "%APPDATA%\\sirvetu\\sirvetu.conf"
+#else
+#define SIRVETU_DATA_VARIABLE "$SIRVETU_DATA"
+#define SIRVETU_SETTINGS_FILE "$XDG_CONFIG_HOME/sirvetu/sirvetu.conf"
+#endif
+
 std::string commandLineHelp() {
     return "usage: sirvetu [--window | --fullscreen] [--scale N] [--data DIR] [--save-dir DIR] [--seed N]\n"
            "               [--mute] [--lang et|en] [--continue] [--headless --script FILE [--shots DIR]]\n"
@@ -105,7 +114,8 @@ std::string commandLineHelp() {
            "  --fullscreen      play full screen, whatever the settings file says\n"
            "  --scale N         window size as a whole multiple of 640x480, lowered to\n"
            "                    the largest that fits the screen\n"
-           "  --data DIR        folder of the fifteen data files (else $SIRVETU_DATA)\n"
+           "  --data DIR        folder of the fifteen data files (else " SIRVETU_DATA_VARIABLE
+           ")\n"
            "  --save-dir DIR    folder of the saved games and screenshots (F12)\n"
            "  --seed N          fix the random generator, to replay a game\n"
            "  --continue        start on the campaign autosaved at the last month's end\n"
@@ -130,11 +140,11 @@ std::string commandLineHelp() {
            "                    max; Space pauses, + and - change the pace, N runs to\n"
            "                    the next mark, Enter in a pause takes over\n"
            "\n"
-           "Alt+Enter and resizing the window keep the window's mode and scale in\n"
-           "$XDG_CONFIG_HOME/sirvetu/sirvetu.conf (fullscreen, scale, mute, lang; and\n"
-           "record = always, which records every game into recordings/ beside the saved\n"
-           "games, keeping the last 20); the options above win over it, and --headless\n"
-           "runs never read it.\n"
+           "Alt+Enter and resizing the window keep the window's mode and scale in\n" SIRVETU_SETTINGS_FILE
+           " (fullscreen,\n"
+           "scale, mute, lang; and record = always, which records every game into\n"
+           "recordings/ beside the saved games, keeping the last 20); the options above\n"
+           "win over it, and --headless runs never read it.\n"
            "\n"
            "exit codes:\n"
            "  0  the game or the script ended normally, or data files are missing\n"

@@ -5,8 +5,10 @@
 #
 #   wine_test.sh LINUX_PROGRAM WINDOWS_FOLDER SOURCE_DIR CASE
 #
-# CASE: first-year, saves, command-line, names, lock, two-games, replay, sdl. WINDOWS_FOLDER is the
-# unpacked zip (sirvetu.exe beside SDL2.dll and data/). Exits 77 (skipped)
+# CASE: first-year, saves, command-line, names, lock, two-games, replay, sdl,
+# resources, console, installer, zip. WINDOWS_FOLDER is the unpacked zip
+# (sirvetu.exe beside SDL2.dll and data/), with the zip and the installer
+# beside it as FOLDER.zip and FOLDER-setup.exe. Exits 77 (skipped)
 # where wine, or for the sdl case Xvfb, xdotool or ImageMagick, is missing.
 set -euo pipefail
 
@@ -90,14 +92,21 @@ run_both() {
     echo "$lcode"
 }
 
+# The Linux build's output as the Windows build writes it: the help names
+# the places as each system's shell writes them.
+as_on_windows() {
+    sed 's|\$SIRVETU_DATA|%SIRVETU_DATA%|; s|\$XDG_CONFIG_HOME/sirvetu/sirvetu\.conf|%APPDATA%\\sirvetu\\sirvetu.conf|' "$1"
+}
+
 same_console() {
     local name=$1 stream
     for stream in out err; do
         tr -d '\r' < "$work/$name-windows.$stream" > "$work/$name-windows.$stream.unix"
+        as_on_windows "$work/$name-linux.$stream" > "$work/$name-linux.$stream.windows"
         # The guide's path, after the help, is each machine's own.
-        sed -i '/^The player.s guide: /,/^(juhend.html /d' "$work/$name-linux.$stream" "$work/$name-windows.$stream.unix"
-        cmp -s "$work/$name-linux.$stream" "$work/$name-windows.$stream.unix" ||
-            fail "$name: std$stream differs: $(diff "$work/$name-linux.$stream" "$work/$name-windows.$stream.unix" | head -5)"
+        sed -i '/^The player.s guide: /,/^(juhend.html /d' "$work/$name-linux.$stream.windows" "$work/$name-windows.$stream.unix"
+        cmp -s "$work/$name-linux.$stream.windows" "$work/$name-windows.$stream.unix" ||
+            fail "$name: std$stream differs: $(diff "$work/$name-linux.$stream.windows" "$work/$name-windows.$stream.unix" | head -5)"
     done
 }
 
@@ -193,6 +202,12 @@ EOF
             case $name in
                 # The script's and the data's names are in the message.
                 bad-script | no-data | lines-left) ;;
+                # The places as a Windows player writes them.
+                help)
+                    grep -qF '%APPDATA%\sirvetu\sirvetu.conf' "$work/help-windows.out" ||
+                        fail "help: the settings file is not named as on Windows"
+                    same_console help
+                    ;;
                 *) same_console "$name" ;;
             esac
         done <<'EOF'
@@ -231,6 +246,21 @@ EOF
         wine "$windows/sirvetu.exe" --headless --script "$(winpath "$dir/käik.txt")" --save-dir "$(winpath "$dir/uus")" \
             --record "$(winpath "$dir/mäng.rpl")" > "$work/names.out" 2> "$work/names.err" || fail "the recording failed"
         head -n 1 "$dir/mäng.rpl" | grep -q '^SIRVETU-REPLAY' || fail "no recording in $dir: $(ls "$dir")"
+        # $SIRVETU_DATA naming such a folder: the game plays from it, and
+        # from nowhere else, since an empty one has none of the files.
+        cp -r "$windows/data" "$dir/andmed ülal"
+        mkdir -p "$dir/tühi"
+        printf 'key Space\nwait 1000\nstate andmed.json\n' > "$dir/käik.txt"
+        for data in "andmed ülal" tühi; do
+            SIRVETU_DATA=$(winpath "$dir/$data") wine "$windows/sirvetu.exe" --headless \
+                --script "$(winpath "$dir/käik.txt")" --shots "$(winpath "$dir")" --save-dir "$(winpath "$dir/$data-saves")" \
+                > "$work/names.out" 2> "$work/names.err" || fail "the run with SIRVETU_DATA=$data failed"
+            missing=$(grep -c 'Puudub fail' "$work/names.out" || true)
+            case $data in
+                tühi) [ "$missing" -eq 15 ] || fail "SIRVETU_DATA naming an empty folder: $missing files missing" ;;
+                *) [ "$missing" -eq 0 ] && [ -f "$dir/andmed.json" ] || fail "SIRVETU_DATA=$data was not read whole" ;;
+            esac
+        done
         ;;
     lock)
         # Another game holds the saved-game file's lock: the save waits its
@@ -437,6 +467,230 @@ EOF
         code=0
         wait "$game" || code=$?
         [ "$code" -eq 0 ] || fail "the game ended with $code when its window was closed"
+        ;;
+    resources)
+        # What Explorer and Windows read from each program: the icon of the
+        # Linux icon set, pixel for pixel at every size; the version of
+        # --version; the manifest. The header's time is the source's.
+        need wrestool icotool strings compare x86_64-w64-mingw32-objdump dpkg-parsechangelog
+        version=$("$linux" --version | sed -n 's/^sirvetu //p')
+        [ -n "$version" ] || fail "no version from $linux --version"
+        IFS=. read -r major minor patch tweak <<< "$version"
+        four="$major.$minor.${patch:-0}.${tweak:-0}"
+        icons=$(dirname "$linux")/icons/hicolor
+        epoch=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -STimestamp)}
+        for program in sirvetu.exe sirvetu.com; do
+            file=$windows/$program
+            wrestool -l "$file" > "$work/$program.list" || fail "$program: no resources"
+            for type in 14:icon 16:version 24:manifest; do
+                grep -q -- "--type=${type%%:*} " "$work/$program.list" || fail "$program: no ${type#*:} resource"
+            done
+            mkdir -p "$work/$program-icons"
+            wrestool -x --type=14 "$file" > "$work/$program.ico"
+            icotool -x -o "$work/$program-icons" "$work/$program.ico" || fail "$program: the icon does not read"
+            [ "$(find "$work/$program-icons" -name '*.png' | wc -l)" -eq 6 ] ||
+                fail "$program: $(find "$work/$program-icons" -name '*.png' | wc -l) icon sizes, not 6"
+            for size in 16 32 48 64 128 256; do
+                image=$(find "$work/$program-icons" -name "*_${size}x${size}x32.png" | head -n 1)
+                [ -n "$image" ] || fail "$program: no $size px icon"
+                differ=$(compare -metric AE "$image" "$icons/${size}x${size}/apps/ee.sirvetu.Sirvetu.png" null: 2>&1 || true)
+                [ "$differ" = 0 ] || fail "$program: the $size px icon differs from Linux's in $differ pixels"
+            done
+            # The strings of the version, and the fixed numbers after the
+            # signature 0xFEEF04BD: the file version's high word, then its low.
+            wrestool -x --raw --type=16 "$file" > "$work/$program.version"
+            strings -e l "$work/$program.version" > "$work/$program.strings"
+            for key in FileVersion ProductVersion OriginalFilename ProductName LegalCopyright; do
+                value=$(grep -A1 -x "$key" "$work/$program.strings" | sed -n 2p)
+                case $key in
+                    FileVersion | ProductVersion) want=$version ;;
+                    OriginalFilename) want=$program ;;
+                    ProductName) want=Sirvetu ;;
+                    LegalCopyright) want=$(grep -o '.*GNU General Public License, version 3 or later$' <<< "$value" || true) ;;
+                esac
+                [ -n "$want" ] && [ "$value" = "$want" ] || fail "$program: $key is \"$value\""
+            done
+            at=$(LC_ALL=C grep -obUaP '\xbd\x04\xef\xfe' "$work/$program.version" | head -n 1 | cut -d: -f1)
+            [ -n "$at" ] || fail "$program: no fixed version numbers"
+            read -r w1 w2 w3 w4 <<< "$(od -An -tu2 -j $((at + 8)) -N 8 "$work/$program.version")"
+            [ "$w2.$w1.$w4.$w3" = "$four" ] || fail "$program: the file version is $w2.$w1.$w4.$w3, not $four"
+            wrestool -x --raw --type=24 "$file" > "$work/$program.manifest"
+            for setting in '<dpiAwareness[^>]*>PerMonitorV2' '<activeCodePage[^>]*>UTF-8<' \
+                '<longPathAware[^>]*>true<' 'supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"' \
+                'requestedExecutionLevel level="asInvoker"'; do
+                grep -q "$setting" "$work/$program.manifest" || fail "$program: the manifest lacks $setting"
+            done
+        done
+        # Only Windows' own libraries and SDL2.dll, and no time of the build.
+        for file in sirvetu.exe sirvetu.com SDL2.dll; do
+            x86_64-w64-mingw32-objdump -p "$windows/$file" > "$work/$file.headers"
+            for library in $(sed -n 's/^\tDLL Name: //p' "$work/$file.headers" | tr 'A-Z' 'a-z' | sort -u); do
+                case $library in
+                    advapi32.dll | gdi32.dll | imm32.dll | kernel32.dll | msvcrt.dll | ole32.dll | oleaut32.dll | \
+                        setupapi.dll | shell32.dll | user32.dll | version.dll | winmm.dll) ;;
+                    sdl2.dll) [ "$file" = sirvetu.exe ] || fail "$file imports SDL2.dll" ;;
+                    *) fail "$file needs $library, which Windows does not have" ;;
+                esac
+            done
+            header=$(od -An -tu4 -j 60 -N 4 "$windows/$file" | tr -d ' ')
+            stamp=$(od -An -tu4 -j $((header + 8)) -N 4 "$windows/$file" | tr -d ' ')
+            [ "$stamp" = "$epoch" ] || fail "$file: the header's time is $stamp, not the source's $epoch"
+        done
+        # A manifest that Windows refuses stops the program before it starts.
+        wine "$windows/sirvetu.exe" --version > "$work/started.out" 2>&1 || fail "sirvetu.exe did not start"
+        tr -d '\r' < "$work/started.out" | grep -qx "sirvetu $version" || fail "sirvetu.exe: $(cat "$work/started.out")"
+        ;;
+    console)
+        # cmd as a Windows player types into it, in the game's folder:
+        # "sirvetu" is the console companion, which waits for the game, so
+        # that its output comes before the next prompt and %errorlevel% is
+        # its exit code. (Only a cmd at its prompt leaves a windowed program
+        # running; in a batch file or under /c it waits for any.) Each line
+        # is typed when cmd prompts for it.
+        cp "$source_dir/tests/e2e/scripts/first_year.txt" "$work/first_year.txt"
+        printf 'wait 10\nexpect-pixel 0 0 15\n' > "$work/expect.txt"
+        mkdir -p "$work/windows-year" "$work/linux-year"
+        version=$("$linux" --version)
+        mkfifo "$work/cmd.in"
+        wine cmd < "$work/cmd.in" > "$work/cmd.out" 2> "$work/cmd.err" &
+        shell=$!
+        pids+=("$shell")
+        exec 3> "$work/cmd.in"
+        echo 'prompt READY$G' >&3
+        prompts=0
+        type_line() {
+            local _
+            prompts=$((prompts + 1))
+            for _ in $(seq 1200); do
+                [ "$(grep -o 'READY>' "$work/cmd.out" | wc -l)" -ge "$prompts" ] && break
+                kill -0 "$shell" 2> /dev/null || fail "cmd ended before \"$1\""
+                sleep 0.05
+            done
+            [ "$(grep -o 'READY>' "$work/cmd.out" | wc -l)" -ge "$prompts" ] || fail "cmd did not prompt for \"$1\""
+            echo "$1" >&3
+        }
+        type_line "cd /d \"$(winpath "$windows")\""
+        type_line 'sirvetu --seed x'
+        type_line 'echo seed %errorlevel%'
+        type_line 'sirvetu --version'
+        type_line 'echo after'
+        type_line "sirvetu --headless --script \"$(winpath "$work/expect.txt")\" --save-dir \"$(winpath "$work/expect-saves")\""
+        type_line 'echo expectation %errorlevel%'
+        type_line "sirvetu --headless --script \"$(winpath "$work/first_year.txt")\" --shots \"$(winpath "$work/windows-year")\" --save-dir \"$(winpath "$work/windows-year/saves")\" --seed 1205"
+        type_line 'echo year %errorlevel%'
+        type_line 'exit'
+        exec 3>&-
+        wait "$shell" || true
+        tr -d '\r' < "$work/cmd.out" > "$work/cmd.lines"
+        grep -qx 'READY>seed 2' "$work/cmd.lines" || fail "--seed x: not 2 in %errorlevel%"
+        grep -q 'seed needs a whole number' "$work/cmd.err" || fail "--seed x: no message on stderr"
+        [ "$(grep -v '^$' "$work/cmd.lines" | grep -x -B1 'READY>after' | head -n 1)" = "READY>$version" ] ||
+            fail "--version: its line did not come before the next prompt"
+        grep -qx 'READY>expectation 3' "$work/cmd.lines" || fail "a failed expectation: not 3 in %errorlevel%"
+        grep -qx 'READY>year 0' "$work/cmd.lines" || fail "the year's script: not 0 in %errorlevel%"
+        "$linux" --headless --script "$work/first_year.txt" --shots "$work/linux-year" --save-dir "$work/linux-year/saves" \
+            --seed 1205 > /dev/null 2>&1 || fail "the Linux run of the year failed"
+        same_files year
+        # Arguments that blanks, quotes and backslashes could split or join
+        # reach the game as they were given: it names the unknown one, or
+        # the value --lang does not take.
+        while IFS= read -r argument; do
+            argument=${argument//@TAB@/$'\t'}
+            "$linux" --lang "$argument" > /dev/null 2> "$work/argument-linux.err" || true
+            wine "$windows/sirvetu.com" --lang "$argument" > /dev/null 2> "$work/argument-windows.err" || true
+            tr -d '\r' < "$work/argument-windows.err" | sed '/^The player.s guide: /,/^(juhend.html /d' |
+                cmp -s - <(as_on_windows "$work/argument-linux.err" | sed '/^The player.s guide: /,/^(juhend.html /d') ||
+                fail "[$argument] reached the game as: $(cat "$work/argument-windows.err")"
+        done <<'END'
+
+two words
+ends in a backslash\
+ends in two\\
+a "quoted" word
+a backslash before a quote \" here
+\\"\\\"
+tab@TAB@between
+Mängija õhtu
+END
+        ;;
+    installer)
+        # The installer, silent, into this test's fresh prefix: the program
+        # where a player's programs go, a Start-menu folder, an entry in
+        # Apps & features; the installed game plays as the Linux build; the
+        # uninstaller takes all of it away and leaves the saved games.
+        setup=$windows-setup.exe
+        [ -f "$setup" ] || fail "no installer $setup"
+        wine "$setup" /S > "$work/setup.out" 2>&1 || fail "the installer ended with $?: $(cat "$work/setup.out")"
+        wineserver -w
+        user=$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n 1)
+        installed=$user/AppData/Local/Programs/Sirvetu
+        menu="$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Sirvetu"
+        saves=$user/AppData/Roaming/sirvetu
+        [ -f "$installed/sirvetu.exe" ] || fail "nothing in $installed: $(find "$user" -name sirvetu.exe)"
+        while IFS= read -r -d '' file; do
+            cmp -s "$windows/$file" "$installed/$file" || fail "installed: $file is not the zip's"
+        done < <(cd "$windows" && find . -type f -print0)
+        [ -f "$installed/uninstall.exe" ] || fail "no uninstaller"
+        for link in Sirvetu "Sirvetu (English)" "Mängija juhend" "Player's guide"; do
+            [ -f "$menu/$link.lnk" ] || fail "no Start-menu entry $link: $(ls "$menu" 2>&1)"
+        done
+        key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Sirvetu'
+        wine reg query "$key" > "$work/entry.out" 2>&1 || fail "no entry in Apps & features"
+        tr -d '\r' < "$work/entry.out" | sed 's/^ *//; s/    /|/g' > "$work/entry.lines"
+        version=$("$linux" --version | sed 's/^sirvetu //')
+        for value in "DisplayName|REG_SZ|Sirvetu" "DisplayVersion|REG_SZ|$version" \
+            "QuietUninstallString|REG_SZ|\"C:\\users\\$(basename "$user")\\AppData\\Local\\Programs\\Sirvetu\\uninstall.exe\" /S"; do
+            grep -qxF "$value" "$work/entry.lines" || fail "Apps & features lacks $value: $(cat "$work/entry.lines")"
+        done
+        # Played as the Start menu starts it, with the saves in %APPDATA%\sirvetu.
+        cp "$source_dir/tests/e2e/scripts/first_year.txt" "$work/first_year.txt"
+        mkdir -p "$work/windows-year" "$work/linux-year"
+        wine "$installed/sirvetu.exe" --headless --script "$(winpath "$work/first_year.txt")" \
+            --shots "$(winpath "$work/windows-year")" --seed 1205 > "$work/year.out" 2>&1 ||
+            fail "the installed game ended with $?"
+        "$linux" --headless --script "$work/first_year.txt" --shots "$work/linux-year" --save-dir "$work/linux-saves" \
+            --seed 1205 > /dev/null 2>&1 || fail "the Linux run of the year failed"
+        same_files year
+        [ -f "$saves/SEISUD.VRK" ] && [ -f "$saves/autosave.vrk" ] || fail "no saves in $saves: $(ls "$saves" 2>&1)"
+        cp -r "$saves" "$work/saves-before"
+        wine "$installed/uninstall.exe" /S > "$work/uninstall.out" 2>&1 || fail "the uninstaller ended with $?"
+        # It finishes from a copy of itself in the temporary folder.
+        wineserver -w
+        [ ! -e "$installed" ] || fail "left behind: $(cd "$installed" && find .)"
+        [ ! -e "$menu" ] || fail "the Start-menu folder is left: $(ls "$menu")"
+        if wine reg query "$key" > /dev/null 2>&1; then fail "the entry in Apps & features is left"; fi
+        diff -r "$work/saves-before" "$saves" > /dev/null || fail "the saves were touched: $(ls "$saves" 2>&1)"
+        ;;
+    zip)
+        # What a player unpacks: the folder as built, the player's READMEs
+        # as Notepad opens them, and the guides with every picture they show.
+        need unzip
+        archive=$windows.zip
+        [ -f "$archive" ] || fail "no zip $archive"
+        unzip -q "$archive" -d "$work/unpacked"
+        diff -r "$windows" "$work/unpacked/$(basename "$windows")" > "$work/unpacked.diff" ||
+            fail "the zip is not the folder: $(head -5 "$work/unpacked.diff")"
+        for file in sirvetu.exe sirvetu.com SDL2.dll README.txt LIESMIT.txt LICENSE.txt NOTICE.txt LICENSE-SDL2.txt \
+            data/SEISUD.VRK data/EN.CAT; do
+            [ -f "$windows/$file" ] || fail "no $file in the zip"
+        done
+        version=$("$linux" --version | sed 's/^sirvetu //')
+        for text in README.txt LIESMIT.txt; do
+            [ "$(head -c 3 "$windows/$text" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "$text: no UTF-8 mark"
+            [ "$(grep -c $'\r$' "$windows/$text")" -eq "$(wc -l < "$windows/$text")" ] || fail "$text: not CRLF"
+            for word in "Sirvetu $version" sirvetu.com '%APPDATA%\sirvetu' Alt+Enter F12 '%errorlevel%'; do
+                grep -qF "$word" "$windows/$text" || fail "$text does not say $word"
+            done
+        done
+        for guide in guide juhend; do
+            page=$windows/doc/$guide.html
+            [ -f "$page" ] || fail "no doc/$guide.html"
+            pictures=$(grep -oE 'src="[^"#:]+\.png"' "$page" | wc -l)
+            [ "$pictures" -ge 20 ] || fail "doc/$guide.html shows $pictures pictures"
+            for link in $(grep -oE '(src|href)="[^"#:]+"' "$page" | sed 's/^[a-z]*="//; s/"$//' | sort -u); do
+                [ -f "$windows/doc/$link" ] || fail "doc/$guide.html links to $link, which the zip lacks"
+            done
+        done
         ;;
     *)
         echo "unknown case $kind" >&2

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "campaign/main_screen.h"
@@ -128,6 +129,91 @@ bool writeWindowIcon(const std::string& path, const std::vector<uint8_t>& rgba, 
     return writeBytes(path, std::vector<uint8_t>(text.begin(), text.end()), error);
 }
 
+void put16(std::vector<uint8_t>& out, unsigned value) {
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void put32(std::vector<uint8_t>& out, uint32_t value) {
+    put16(out, value & 0xffff);
+    put16(out, value >> 16);
+}
+
+// One image of a Windows icon: a 32-bit bitmap with its mask, bottom row
+// first, as every Windows reads it; the 256 px one as PNG, as Explorer
+// expects it since Vista, so that the program does not carry 256 KB of it.
+bool iconImage(const std::vector<uint8_t>& rgba, int size, std::vector<uint8_t>& image, std::string& error) {
+    if (size == 256) {
+        png_image png{};
+        png.version = PNG_IMAGE_VERSION;
+        png.width = png.height = static_cast<png_uint_32>(size);
+        png.format = PNG_FORMAT_RGBA;
+        png_alloc_size_t length = 0;
+        if (!png_image_write_to_memory(&png, nullptr, &length, 0, rgba.data(), 0, nullptr)) {
+            error = std::string("cannot compress the 256 px icon: ") + png.message;
+            return false;
+        }
+        image.resize(length);
+        if (!png_image_write_to_memory(&png, image.data(), &length, 0, rgba.data(), 0, nullptr)) {
+            error = std::string("cannot compress the 256 px icon: ") + png.message;
+            return false;
+        }
+        image.resize(length);
+        return true;
+    }
+    const uint32_t maskRow = static_cast<uint32_t>((size + 31) / 32 * 4);
+    const uint32_t bytes = static_cast<uint32_t>(size * size * 4) + maskRow * static_cast<uint32_t>(size);
+    put32(image, 40);  // BITMAPINFOHEADER
+    put32(image, static_cast<uint32_t>(size));
+    put32(image, static_cast<uint32_t>(size * 2));  // the colours and the mask below them
+    put16(image, 1);
+    put16(image, 32);
+    put32(image, 0);  // uncompressed
+    put32(image, bytes);
+    for (int i = 0; i < 4; ++i) put32(image, 0);
+    for (int y = size - 1; y >= 0; --y) {
+        for (int x = 0; x < size; ++x) {
+            const uint8_t* p = &rgba[(static_cast<size_t>(y) * size + x) * 4];
+            image.insert(image.end(), {p[2], p[1], p[0], p[3]});
+        }
+    }
+    for (int y = size - 1; y >= 0; --y) {
+        std::vector<uint8_t> row(maskRow, 0);
+        for (int x = 0; x < size; ++x)
+            if (rgba[(static_cast<size_t>(y) * size + x) * 4 + 3] == 0)
+                row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        image.insert(image.end(), row.begin(), row.end());
+    }
+    return true;
+}
+
+// The Windows program's icon: every size of the desktop's in one .ico.
+bool writeIco(const std::string& path, const std::vector<std::pair<int, std::vector<uint8_t>>>& icons,
+              std::string& error) {
+    std::vector<std::vector<uint8_t>> images(icons.size());
+    for (size_t i = 0; i < icons.size(); ++i)
+        if (!iconImage(icons[i].second, icons[i].first, images[i], error)) return false;
+    std::vector<uint8_t> ico;
+    put16(ico, 0);
+    put16(ico, 1);  // an icon, not a cursor
+    put16(ico, static_cast<unsigned>(icons.size()));
+    uint32_t offset = static_cast<uint32_t>(6 + 16 * icons.size());
+    for (size_t i = 0; i < icons.size(); ++i) {
+        const int size = icons[i].first;
+        ico.push_back(static_cast<uint8_t>(size == 256 ? 0 : size));  // 0 stands for 256
+        ico.push_back(static_cast<uint8_t>(size == 256 ? 0 : size));
+        ico.push_back(0);  // not a palette
+        ico.push_back(0);
+        put16(ico, 1);
+        put16(ico, 32);
+        put32(ico, static_cast<uint32_t>(images[i].size()));
+        put32(ico, offset);
+        offset += static_cast<uint32_t>(images[i].size());
+    }
+    for (const std::vector<uint8_t>& image : images) ico.insert(ico.end(), image.begin(), image.end());
+    return writeBytes(path, ico, error);
+}
+
 }  // namespace
 
 bool writeIcons(const MkdataArgs& args, std::string& error) {
@@ -143,9 +229,11 @@ bool writeIcons(const MkdataArgs& args, std::string& error) {
         }
         drawn[i] = drawBase(bases[i], fortress);
     }
+    std::vector<std::pair<int, std::vector<uint8_t>>> drawnSizes;
     for (const IconSize& icon : sizes) {
         const IconBase& base = bases[icon.base];
         const std::vector<uint8_t> rgba = toRgba(drawn[icon.base], base.size, icon.size);
+        drawnSizes.emplace_back(icon.size, rgba);
         const std::string name = std::to_string(icon.size) + "x" + std::to_string(icon.size);
         const std::string dir = args.iconDir + "/hicolor/" + name + "/apps";
         std::error_code ec;
@@ -155,5 +243,5 @@ bool writeIcons(const MkdataArgs& args, std::string& error) {
             !writeWindowIcon(args.windowIconFile, rgba, error))
             return false;
     }
-    return true;
+    return args.icoFile.empty() || writeIco(args.icoFile, drawnSizes, error);
 }

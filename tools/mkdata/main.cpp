@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
             args.iconDir = argv[i + 1];
         else if (std::strcmp(argv[i], "--window-icon") == 0)
             args.windowIconFile = argv[i + 1];
+        else if (std::strcmp(argv[i], "--ico") == 0)
+            args.icoFile = argv[i + 1];
         else if (std::strcmp(argv[i], "--po") == 0)
             args.poFile = argv[i + 1];
         else if (std::strcmp(argv[i], "--catalogue") == 0)
@@ -60,7 +62,7 @@ int main(int argc, char** argv) {
     if (!icons && (args.artDir.empty() || args.hersheyDir.empty() || args.outDir.empty())) {
         std::fprintf(stderr,
                      "usage: mkdata --art DIR --hershey DIR --out DIR [--county-land FILE]\n"
-                     "       mkdata --art DIR --icons DIR [--window-icon FILE]\n"
+                     "       mkdata --art DIR --icons DIR [--window-icon FILE] [--ico FILE]\n"
                      "       mkdata --po FILE.po --catalogue FILE.CAT\n");
         return 2;
     }

@@ -14,6 +14,7 @@ struct MkdataArgs {
     std::string countyLandFile;  // for the tests: the county of every map pixel
     std::string iconDir;         // the hicolor theme folder's parent
     std::string windowIconFile;  // a C++ source with the window icon's pixels
+    std::string icoFile;         // every size in one Windows icon
     std::string poFile;          // a translation, po/LANG.po
     std::string catalogueFile;   // and the catalogue the game reads, LANG.CAT
 };

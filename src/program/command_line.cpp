@@ -141,10 +141,9 @@ std::string commandLineHelp() {
            "                    the next mark, Enter in a pause takes over\n"
            "\n"
            "Alt+Enter and resizing the window keep the window's mode and scale in\n" SIRVETU_SETTINGS_FILE
-           " (fullscreen,\n"
-           "scale, mute, lang; and record = always, which records every game into\n"
-           "recordings/ beside the saved games, keeping the last 20); the options above\n"
-           "win over it, and --headless runs never read it.\n"
+           "\n(fullscreen, scale, mute, lang; and record = always, which records every\n"
+           "game into recordings/ beside the saved games, keeping the last 20); the\n"
+           "options above win over it, and --headless runs never read it.\n"
            "\n"
            "exit codes:\n"
            "  0  the game or the script ended normally, or data files are missing\n"

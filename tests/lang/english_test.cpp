@@ -231,6 +231,42 @@ std::vector<std::string> untranslated(const Played& run) {
     return faults;
 }
 
+// English typography, and the English that once read badly: a label that
+// asks for an owner answered "free", a stray noun, a name split over two
+// lines, a person where a county is meant, and a missing disk said of any
+// file that cannot be had.
+TEST(EnglishCatalogue, ReadsAsEnglish) {
+    const std::map<std::string, std::string> formerly = {
+        {"     vaba", "     free"},
+        {" vallutatud", "  occupied"},
+        {"Linnus on", "A fortress"},
+        {"Linnust pole", "No fortress"},
+        {"Eesti muistne vabadusvõitlus", "The Ancient Freedom Fight"},
+        {"Vali maa", "Pick land"},
+        {"Sa saad minna ainult naabermaale", "You can go only to a neighbour"},
+        {"Vabastada saab naabermaakonda", "Only a neighbour can be freed"},
+        {"Sakslastele tuli abiväge", "Help came to the Germans"},
+        {"Ketast pole sees !", "No disk in the drive !"},
+    };
+    const std::vector<PoEntry> entries = englishEntries();
+    size_t checked = 0;
+    for (const PoEntry& entry : entries) {
+        const std::string& text = entry.text;
+        for (size_t at = text.find_first_of("!?"); at != std::string::npos;
+             at = text.find_first_of("!?", at + 1))
+            EXPECT_FALSE(at > 0 && text[at - 1] == ' ') << "a blank before the mark: \"" << text << "\"";
+        const auto old = formerly.find(entry.id);
+        if (old == formerly.end()) continue;
+        ++checked;
+        EXPECT_NE(text, old->second) << "\"" << entry.id << "\" reads as it did";
+    }
+    EXPECT_EQ(checked, formerly.size()) << "a text of the list is no longer in the catalogue";
+    const auto story = std::find_if(entries.begin(), entries.end(),
+                                    [](const PoEntry& e) { return e.id.rfind("On aasta 1205.", 0) == 0; });
+    ASSERT_NE(story, entries.end());
+    EXPECT_EQ(story->text.find("-\n"), std::string::npos) << "a word broken over two lines";
+}
+
 // The state dumps a run wrote, by name.
 std::map<std::string, std::string> states(const Played& run) {
     std::map<std::string, std::string> found;

@@ -21,6 +21,7 @@
 #include "platform/font.h"
 #include "platform/random.h"
 #include "po.h"
+#include "support/golden_runs.h"
 #include "support/harness.h"
 #include "ui/draw.h"
 #include "ui/pointer.h"
@@ -37,7 +38,8 @@ struct Script {
 };
 
 // Every script that names its seed in its opening comment: the golden
-// replays, the example scripts and the tour of this suite.
+// replays, the example scripts and the tour of this suite; not one whose data
+// folder lacks files, which shows no text.
 std::vector<Script> campaignScripts() {
     std::vector<Script> scripts;
     const fs::path root(SIRVETU_SOURCE_DIR);
@@ -46,7 +48,9 @@ std::vector<Script> campaignScripts() {
         for (const auto& entry : fs::directory_iterator(dir)) {
             if (entry.path().extension() != ".txt") continue;
             std::smatch seed;
-            const std::string opening = readTextFile(entry.path()).substr(0, 400);
+            const std::string text = readTextFile(entry.path());
+            if (text.find("\n#! data-without ") != std::string::npos) continue;
+            const std::string opening = text.substr(0, 400);
             if (std::regex_search(opening, seed, std::regex("seed (\\d+)")))
                 scripts.push_back({entry.path(), static_cast<uint32_t>(std::stoul(seed[1]))});
         }
@@ -66,8 +70,9 @@ struct Played {
 Played play(const Script& script, const std::string& language) {
     Played run;
     run.dir = scratchDir(script.path.stem().string() + "-" + language);
+    const RunFolders folders = prepareRun(script.path, run.dir);
     run.code = runProgram({"sirvetu", "--headless", "--script", script.path.string(), "--shots", run.dir,
-                           "--data", SIRVETU_DATA_DIR, "--save-dir", run.dir + "/save", "--seed",
+                           "--data", folders.dataDir, "--save-dir", folders.saveDir, "--seed",
                            std::to_string(script.seed), "--lang", language, "--log", run.dir + "/log.txt"});
     run.missing = missingTranslations();
     std::istringstream lines(readTextFile(run.dir + "/log.txt"));
@@ -161,9 +166,12 @@ std::vector<std::string> misfits(const Played& run) {
         if (!parseDrawn(line, d) || d.text.find_first_not_of(' ') == std::string::npos) continue;
         const Span span = extent(d);
         // A window's text stands inside it; the panel and the status line
-        // go on changing beside an open window.
+        // go on changing beside an open window, and over the buying window,
+        // which steps aside while a fortress's county is chosen.
         Span band = bandOutsideWindows(d);
-        if (!windows.empty() && windows.back().holds(d.x, d.y)) band = {windows.back().x1, windows.back().x2};
+        const bool statusLine = d.x == 45 && d.y == 410 && d.size == 4;
+        if (!statusLine && !windows.empty() && windows.back().holds(d.x, d.y))
+            band = {windows.back().x1, windows.back().x2};
         if (span.left < band.left || span.right > band.right)
             faults.push_back(line + ": spans " + std::to_string(span.left) + ".." +
                              std::to_string(span.right) + ", its place " + std::to_string(band.left) + ".." +
@@ -180,9 +188,9 @@ std::vector<std::string> misfits(const Played& run) {
 
 // A text of the catalogue as a pattern of what the game draws: a composed one
 // with its places filled, the story one line at a time.
-std::vector<std::regex> drawnPatterns(const PoEntry& entry) {
+std::vector<std::regex> drawnPatterns(const std::string& utf8) {
     std::string pattern;
-    for (const char c : cp437(entry.text)) {
+    for (const char c : cp437(utf8)) {
         if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) pattern += '\\';
         pattern += c;
     }
@@ -214,7 +222,7 @@ std::vector<PoEntry> englishEntries() {
 std::vector<std::string> untranslated(const Played& run) {
     std::vector<std::regex> known{std::regex("[0-9 %?-]*")};
     for (const PoEntry& entry : englishEntries()) {
-        for (const std::regex& line : drawnPatterns(entry)) known.push_back(line);
+        for (const std::regex& line : drawnPatterns(entry.text)) known.push_back(line);
         if (entry.context == "month") known.emplace_back(cp437(entry.text) + " [0-9]+");
     }
     std::vector<std::string> faults;
@@ -490,7 +498,7 @@ TEST_F(EnglishScene, EveryTextOfTheCatalogueIsDrawn) {
 
     std::string undrawn;
     for (const PoEntry& entry : englishEntries()) {
-        const std::vector<std::regex> lines = drawnPatterns(entry);
+        const std::vector<std::regex> lines = drawnPatterns(entry.text);
         const bool seen = std::all_of(lines.begin(), lines.end(), [&](const std::regex& line) {
             return std::any_of(drawn.begin(), drawn.end(),
                                [&](const std::string& text) { return std::regex_match(text, line); });
@@ -499,4 +507,5 @@ TEST_F(EnglishScene, EveryTextOfTheCatalogueIsDrawn) {
     }
     EXPECT_TRUE(undrawn.empty()) << "never drawn:" << undrawn;
 }
+
 }  // namespace

@@ -3,6 +3,7 @@
 // player's scripts and a tour of every window, each run in both languages.
 // English must change only the texts: the same campaign states, every text
 // found in the catalogue, and each fitting the window or band it is drawn in.
+// And the golden runs together draw every Estonian text the game can show.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -506,6 +507,44 @@ TEST_F(EnglishScene, EveryTextOfTheCatalogueIsDrawn) {
         if (!seen) undrawn += "\n  \"" + entry.id + "\" (\"" + entry.text + "\")";
     }
     EXPECT_TRUE(undrawn.empty()) << "never drawn:" << undrawn;
+}
+
+// What no golden run can draw, and why.
+const std::map<std::string, std::string> unreachable = {};
+
+// Every text the game can show is drawn by some golden run, so that each has
+// been seen where a person checked the campaign; the list above says why the
+// others cannot be.
+TEST(GoldenRuns, DrawEveryTextTheGameCanShow) {
+    std::set<std::string> drawn;
+    for (const GoldenRun& run : goldenRuns()) {
+        const std::string dir = scratchDir(fs::path(run.file).filename().string());
+        const RunFolders folders = prepareRun(planOf(run), dir);
+        if (!folders.missingData.empty()) continue;
+        std::vector<std::string> args = goldenArguments(run, folders, dir);
+        args.insert(args.end(), {"--log", dir + "/log.txt"});
+        ASSERT_EQ(runProgram(args), 0) << run.file;
+        useEstonian();
+        std::istringstream lines(readTextFile(dir + "/log.txt"));
+        for (std::string line; std::getline(lines, line);) {
+            Drawn d{};
+            if (parseDrawn(line, d)) drawn.insert(d.text);
+        }
+    }
+    std::string undrawn;
+    std::string reached;
+    for (const PoEntry& entry : englishEntries()) {
+        const std::vector<std::regex> lines = drawnPatterns(entry.id);
+        const bool seen = std::all_of(lines.begin(), lines.end(), [&](const std::regex& line) {
+            return std::any_of(drawn.begin(), drawn.end(),
+                               [&](const std::string& text) { return std::regex_match(text, line); });
+        });
+        const bool excused = unreachable.count(entry.id) != 0;
+        if (!seen && !excused) undrawn += "\n  \"" + entry.id + "\"";
+        if (seen && excused) reached += "\n  \"" + entry.id + "\"";
+    }
+    EXPECT_TRUE(undrawn.empty()) << "no golden run draws:" << undrawn;
+    EXPECT_TRUE(reached.empty()) << "drawn after all, no longer beyond reach:" << reached;
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ const std::vector<GoldenRun>& goldenRuns() {
         {"order_war.txt", 1208},         {"first_year_at_sea.rpl", 0},  {"order_war.rpl", 0},
         {"realm_and_options.txt", 1205}, {"fortresses.txt", 1205},      {"missing_files.txt", 1205},
         {"damaged_slot.txt", 1205},      {"short_save_file.txt", 1205}, {"unreadable_saves.txt", 1205},
-        {"unwritable_saves.txt", 1205},
+        {"unwritable_saves.txt", 1205},  {"order_takes_all.txt", 1212}, {"long_sieges.txt", 1208},
     };
     return runs;
 }

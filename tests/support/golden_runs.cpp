@@ -15,6 +15,9 @@ const std::vector<GoldenRun>& goldenRuns() {
         {"realm_and_options.txt", 1205}, {"fortresses.txt", 1205},      {"missing_files.txt", 1205},
         {"damaged_slot.txt", 1205},      {"short_save_file.txt", 1205}, {"unreadable_saves.txt", 1205},
         {"unwritable_saves.txt", 1205},  {"order_takes_all.txt", 1212}, {"long_sieges.txt", 1208},
+        {"realm_and_options.rpl", 0},    {"fortresses.rpl", 0},         {"damaged_slot.rpl", 0},
+        {"short_save_file.rpl", 0},      {"unreadable_saves.rpl", 0},   {"unwritable_saves.rpl", 0},
+        {"order_takes_all.rpl", 0},      {"long_sieges.rpl", 0},
     };
     return runs;
 }

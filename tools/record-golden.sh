@@ -14,8 +14,10 @@
 # keys whenever they come; `wait MS` is real time here. `shot` and `state`
 # put a mark into the recording (Shift+F12), named after the plan's file.
 # Lines "#! ..." are for this driver alone (the headless run reads them as
-# comments). Recording is how the committed files are made, not a test:
-# waits are generous.
+# comments): "#! saves NAME" and "#! save-folder none" give the game the saved
+# games the suite gives its replay (tests/support/golden_runs.h); a plan with
+# "#! data-without" opens no window and cannot be recorded. Recording is how
+# the committed files are made, not a test: waits are generous.
 #
 # Needs Xvfb, xdotool, xwininfo and ImageMagick's import.
 set -euo pipefail
@@ -50,7 +52,8 @@ export JACK_NO_START_SERVER=1 XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$wor
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER SDL_AUDIODRIVER SDL_RENDER_DRIVER
 
-Xvfb -displayfd 3 -noreset -screen 0 800x600x24 -nolisten tcp 3> "$work/display" > /dev/null 2>&1 &
+# No auto-repeat: a key held up by a busy server must not come twice.
+Xvfb -displayfd 3 -noreset -r -screen 0 800x600x24 -nolisten tcp 3> "$work/display" > /dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 600); do
     [ "$(wc -l < "$work/display")" -ge 1 ] && break
@@ -58,6 +61,16 @@ for _ in $(seq 600); do
 done
 DISPLAY=:$(head -n 1 "$work/display")
 export DISPLAY
+
+# The saved games the plan starts with, as the suite's replay has them.
+while read -r mark what name _; do
+    [ "$mark" = '#!' ] || continue
+    case $what in
+        saves) mkdir -p "$work/save" && cp -a "$here/tests/e2e/golden/$name/." "$work/save/" ;;
+        save-folder) echo "not a folder" > "$work/save" ;;
+        data-without) echo "$plan: the game opens no window without its data files" >&2; exit 2 ;;
+    esac
+done < "$plan"
 
 "$game" --window --scale 1 --seed "$seed" --save-dir "$work/save" --record "$work/recorded.rpl" \
     > "$work/out" 2> "$work/err" &
@@ -74,13 +87,20 @@ done
 [ -n "$window" ] || { echo "no window showed" >&2; exit 1; }
 sleep 1
 
+window_open() {
+    xwininfo -id "$window" > /dev/null 2>&1
+}
+
 # Until STILL pictures of the window a quarter of a second apart (two unless
 # told) are the same, at most ten seconds: the game has drawn what the last
 # input asked for.
 settle() {
     local still=${1:-2} last= now same=1
     for _ in $(seq 40); do
-        now=$(import -window "$window" rgb:- 2> /dev/null | md5sum)
+        # A window that has gone (the game left) stands still for good; import
+        # can wait for ever on one that goes while it reads.
+        window_open || return 0
+        now=$(timeout 5 import -window "$window" rgb:- 2> /dev/null | md5sum) || true
         if [ "$now" = "$last" ]; then
             same=$((same + 1))
             [ "$same" -ge "$still" ] && return
@@ -104,12 +124,27 @@ keysym() {
 
 # Pixel (X, Y) of the window as six hex digits.
 pixel() {
-    import -window "$window" -crop "1x1+$1+$2" -depth 8 txt:- 2> /dev/null |
+    timeout 5 import -window "$window" -crop "1x1+$1+$2" -depth 8 txt:- 2> /dev/null |
         grep -oiE '#[0-9a-f]{6}' | head -n 1 | tr -d '#' | tr 'A-F' 'a-f'
 }
 
+# The game reads the keys from its buffer and the mouse as it stands. Input
+# that comes while it is busy (a message, the month's end) waits for it: keys
+# in order, but a click apart from the keys, and two clicks waiting together
+# can reach the game as one long press. So before a click, and before a key
+# that follows a click, the window must have stood still longer than any
+# message lasts. (A press, a release and a move are timed by the plan's own
+# waits, as a held button in a battle must be.)
+last_input=
+input_kind() {
+    if [ "$1" = mouse ] || [ "$last_input" = mouse ]; then settle 12; fi
+    last_input=$1
+}
+
+# The key that leaves the game can close the window before its release.
 send() {
-    xdotool key --window "$window" "$(keysym "$1")"
+    input_kind key
+    xdotool key --window "$window" "$(keysym "$1")" 2> /dev/null || ! window_open
     sleep 0.1
     settle
 }
@@ -136,13 +171,74 @@ until_pixel() {
     exit 1
 }
 
+# The window's picture now, and one pixel of it as six hex digits.
+grab() {
+    timeout 5 import -window "$window" "$work/now.png" 2> /dev/null || true
+}
+at() {
+    convert "$work/now.png" -format "%[hex:p{$1,$2}]" info: 2> /dev/null | tr 'A-F' 'a-f'
+}
+
+# The main menu waits when its items stand in the panel; during the month's
+# end the panel is empty.
+menu_waiting() {
+    [ "$(convert "$work/now.png" -crop 100x120+530+145 +repage -format %k info: 2> /dev/null)" -gt 1 ]
+}
+
+# "#! surrender-until X Y RRGGBB": Pass, and give up every battle the Order
+# brings (a held button on "Alistumine" in the field, a click on it in a
+# siege), until the pixel shows that colour with the main menu waiting. The
+# window's battles fall otherwise than the headless run's, and so do the
+# months and the counties the Order picks after them: the plan's lines up to
+# "#! resume" are that run's own and are skipped here.
+surrender_until() {
+    local i
+    for i in $(seq 4000); do
+        sleep 0.3
+        grab
+        if [ "$(at 152 230)" = 00aaaa ]; then
+            xdotool mousemove --window "$window" 270 299 mousedown 1
+            sleep 0.3
+            xdotool mouseup 1
+            sleep 1.5
+            continue
+        fi
+        if [ "$(at 440 350)" = 00aaaa ]; then
+            xdotool mousemove --window "$window" 400 268 click 1
+            sleep 1.5
+            continue
+        fi
+        menu_waiting || continue
+        if [ "$(at "$1" "$2")" = "$3" ]; then
+            echo "$plan:$line_no: ($1, $2) shows $3" >&2
+            return
+        fi
+        xdotool mousemove --window "$window" 583 240 click 1
+        sleep 1
+    done
+    echo "$plan:$line_no: ($1, $2) never showed $3" >&2
+    exit 1
+}
+
 marks=()
 line_no=0
+skipping=0
 while IFS= read -r line || [ -n "$line" ]; do
     line_no=$((line_no + 1))
+    if [[ $line == '#! resume'* ]]; then
+        skipping=0
+        continue
+    fi
+    [ "$skipping" -eq 1 ] && continue
     if [[ $line == '#! pass-until '* ]]; then
         read -r -a word <<< "${line#'#! pass-until '}"
         until_pixel "${word[@]}"
+        continue
+    fi
+    if [[ $line == '#! surrender-until '* ]]; then
+        read -r -a word <<< "${line#'#! surrender-until '}"
+        surrender_until "${word[@]}"
+        skipping=1
         continue
     fi
     line=${line%%#*}
@@ -153,16 +249,28 @@ while IFS= read -r line || [ -n "$line" ]; do
         key)
             if [ "${word[1]}" = Esc ] && [ "${word[2]:-1}" = 2 ]; then
                 # Both at once: the second lands in the round after the first.
+                input_kind key
                 xdotool key --window "$window" --delay 0 Escape Escape
                 sleep 0.1
                 settle
                 continue
             fi
-            for _ in $(seq "${word[2]:-1}"); do send "${word[1]}"; done
+            count=${word[2]:-1}
+            if [ "$count" -ge 10 ] && [[ ${word[1]} =~ ^(Up|Down|Left|Right)$ ]]; then
+                # Long runs of one arrow, as in the transfer and buying windows,
+                # go at a steady pace the game keeps up with, then settle once.
+                input_kind key
+                xdotool key --window "$window" --repeat "$count" --repeat-delay 40 "${word[1]}"
+                sleep 0.2
+                settle
+            else
+                for _ in $(seq "$count"); do send "${word[1]}"; done
+            fi
             ;;
         wait) sleep "$(awk -v ms="${word[1]}" 'BEGIN { print ms / 1000 }')" ;;
         move) xdotool mousemove --window "$window" "${word[1]}" "${word[2]}" ;;
         click)
+            input_kind mouse
             xdotool mousemove --window "$window" "${word[1]}" "${word[2]}" click 1
             sleep 0.1
             settle
@@ -171,8 +279,9 @@ while IFS= read -r line || [ -n "$line" ]; do
         release) xdotool mouseup "$([ "${word[1]}" = right ] && echo 3 || echo 1)" ;;
         shot | state)
             # A mark in the recording, named after it when the game has ended;
-            # the month's end can stand still for a moment before it goes on.
-            settle 6
+            # the month's end can stand still for a moment before it goes on,
+            # and a message for two and a half seconds.
+            settle 12
             xdotool key --window "$window" shift+F12
             marks+=("${word[1]%.*}")
             sleep 0.2
@@ -181,9 +290,12 @@ while IFS= read -r line || [ -n "$line" ]; do
     esac
 done < "$plan"
 
-settle
-# Closing the window ends the game, and the recording with it.
-kill -TERM "$game_pid"
+# Closing the window ends the game, and the recording with it, unless the
+# plan left the game itself.
+if kill -0 "$game_pid" 2> /dev/null; then
+    settle
+    kill -TERM "$game_pid" 2> /dev/null || true
+fi
 code=0
 wait "$game_pid" || code=$?
 [ "$code" -eq 0 ] || { echo "the game ended with $code" >&2; cat "$work/err" >&2; exit 1; }

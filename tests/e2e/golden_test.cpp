@@ -7,7 +7,8 @@
 // golden/FILE.NAME (the script's stem; a recording's stem and ".rpl"); every
 // picture taken adds a line "NAME HASH" to golden/FILE.frames, the hash being
 // FNV-1a (64 bits) of the 640x480 palette indices followed by the 16 colours
-// they are shown in. After
+// they are shown in. A run whose data folder lacks files shows no picture:
+// what it writes on the text screen must equal golden/FILE.out. After
 // a deliberate change of the rules, run with SIRVETU_UPDATE_GOLDEN=1 to write
 // the new files, and read the difference (and the pictures, left in the run's
 // scratch folder) before committing it.
@@ -19,13 +20,12 @@
 
 #include "program/run_program.h"
 #include "program/testing.h"
+#include "support/golden_runs.h"
 #include "support/harness.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const fs::path goldenDir = fs::path(SIRVETU_SOURCE_DIR) / "tests" / "e2e" / "golden";
 
 // The state dumps a run writes, in order: a script's `state` files, or a
 // recording's marks and its end.
@@ -62,65 +62,54 @@ std::string frameHash() {
     return hex;
 }
 
-struct Replay {
-    const char* file;  // a script, or a recording (.rpl), which has its own seed
-    uint32_t seed;
-};
-
-bool recorded(const Replay& replay) {
-    return fs::path(replay.file).extension() == ".rpl";
+// The committed file, or with SIRVETU_UPDATE_GOLDEN set the one written anew.
+std::string golden(const fs::path& path, const std::string& actual) {
+    if (std::getenv("SIRVETU_UPDATE_GOLDEN") != nullptr)
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << actual;
+    return readTextFile(path);
 }
 
-void PrintTo(const Replay& replay, std::ostream* os) {
-    *os << replay.file;
-    if (!recorded(replay)) *os << " seed " << replay.seed;
-}
-
-class GoldenReplay : public ::testing::TestWithParam<Replay> {};
+class GoldenReplay : public ::testing::TestWithParam<GoldenRun> {};
 
 TEST_P(GoldenReplay, LeavesTheCampaignAsChecked) {
-    const Replay& replay = GetParam();
-    const fs::path input = goldenDir / replay.file;
-    const std::string stem = recorded(replay) ? input.filename().string() : input.stem().string();
+    const GoldenRun& run = GetParam();
+    const fs::path input = goldenDir() / run.file;
+    const std::string stem = recordedRun(run) ? input.filename().string() : input.stem().string();
     const std::string dir = scratchDir("run");
+    const RunFolders folders = prepareRun(planOf(run), dir);
     std::string frames;
     onScreenshot([&frames](const std::string& path) {
         frames += fs::path(path).filename().string() + " " + frameHash() + "\n";
     });
-    std::vector<std::string> args = {
-        "sirvetu",      "--headless",     recorded(replay) ? "--replay" : "--script",
-        input.string(), "--shots",        dir,
-        "--data",       SIRVETU_DATA_DIR, "--save-dir",
-        dir + "/save"};
-    if (!recorded(replay)) args.insert(args.end(), {"--seed", std::to_string(replay.seed)});
-    const int code = runProgram(args);
+    ::testing::internal::CaptureStdout();
+    const int code = runProgram(goldenArguments(run, folders, dir));
+    const std::string shown = ::testing::internal::GetCapturedStdout();
     onScreenshot(nullptr);
     ASSERT_EQ(code, 0);
-    const bool update = std::getenv("SIRVETU_UPDATE_GOLDEN") != nullptr;
-    const std::vector<std::string> states = stateNames(readTextFile(input), recorded(replay));
+    if (!folders.missingData.empty()) {
+        EXPECT_EQ(frames, "") << "a picture was taken without the data files";
+        EXPECT_FALSE(shown.empty());
+        EXPECT_EQ(shown, golden(goldenDir() / (stem + ".out"), shown));
+        return;
+    }
+    const std::vector<std::string> states = stateNames(readTextFile(input), recordedRun(run));
     ASSERT_FALSE(states.empty()) << input << " dumps no state";
     for (const std::string& state : states) {
         const std::string actual = readTextFile(fs::path(dir) / state);
         ASSERT_FALSE(actual.empty()) << state << " was not written";
-        const fs::path golden = goldenDir / (stem + "." + state);
-        if (update) std::ofstream(golden, std::ios::binary | std::ios::trunc) << actual;
-        EXPECT_EQ(actual, readTextFile(golden)) << state << " differs from " << golden;
+        const fs::path kept = goldenDir() / (stem + "." + state);
+        EXPECT_EQ(actual, golden(kept, actual)) << state << " differs from " << kept;
     }
     ASSERT_FALSE(frames.empty()) << input << " takes no picture";
-    const fs::path golden = goldenDir / (stem + ".frames");
-    if (update) std::ofstream(golden, std::ios::binary | std::ios::trunc) << frames;
-    EXPECT_EQ(frames, readTextFile(golden))
-        << "the pictures differ from " << golden << "; the run's are in " << dir;
+    const fs::path kept = goldenDir() / (stem + ".frames");
+    EXPECT_EQ(frames, golden(kept, frames))
+        << "the pictures differ from " << kept << "; the run's are in " << dir;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, GoldenReplay,
-                         ::testing::Values(Replay{"two_years.txt", 1205}, Replay{"first_attack.txt", 1208},
-                                           Replay{"first_year_at_sea.txt", 1205},
-                                           Replay{"order_war.txt", 1208}, Replay{"first_year_at_sea.rpl", 0},
-                                           Replay{"order_war.rpl", 0}),
-                         [](const ::testing::TestParamInfo<Replay>& param) {
+INSTANTIATE_TEST_SUITE_P(Scripts, GoldenReplay, ::testing::ValuesIn(goldenRuns()),
+                         [](const ::testing::TestParamInfo<GoldenRun>& param) {
                              return fs::path(param.param.file).stem().string() +
-                                    (recorded(param.param) ? "_recorded" : "");
+                                    (recordedRun(param.param) ? "_recorded" : "");
                          });
 
 }  // namespace

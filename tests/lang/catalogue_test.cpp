@@ -255,7 +255,7 @@ TEST(LanguageOption, ChoosesTheLanguageOfTheTitle) {
     const Started english = startWith({"--lang", "en"});
     EXPECT_EQ(english.code, 0);
     EXPECT_EQ(english.err, "");
-    EXPECT_EQ(english.titleWord, "The Ancient Freedom Fight");
+    EXPECT_EQ(english.titleWord, "Estonia's Fight for Freedom");
 }
 
 TEST(LanguageOption, AnyOtherLanguageIsABadCommandLine) {

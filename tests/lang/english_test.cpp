@@ -3,6 +3,7 @@
 // player's scripts and a tour of every window, each run in both languages.
 // English must change only the texts: the same campaign states, every text
 // found in the catalogue, and each fitting the window or band it is drawn in.
+// And the golden runs together draw every Estonian text the game can show.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "po.h"
 #include "program/command_line.h"
 #include "program/run_program.h"
+#include "support/golden_runs.h"
 #include "support/harness.h"
 #include "ui/draw.h"
 #include "ui/pointer.h"
@@ -39,7 +41,8 @@ struct Script {
 };
 
 // Every script that names its seed in its opening comment: the golden
-// replays, the example scripts and the tour of this suite.
+// replays, the example scripts and the tour of this suite; not one whose data
+// folder lacks files, which shows no text.
 std::vector<Script> campaignScripts() {
     std::vector<Script> scripts;
     const fs::path root(SIRVETU_SOURCE_DIR);
@@ -48,7 +51,9 @@ std::vector<Script> campaignScripts() {
         for (const auto& entry : fs::directory_iterator(dir)) {
             if (entry.path().extension() != ".txt") continue;
             std::smatch seed;
-            const std::string opening = readTextFile(entry.path()).substr(0, 400);
+            const std::string text = readTextFile(entry.path());
+            if (text.find("\n#! data-without ") != std::string::npos) continue;
+            const std::string opening = text.substr(0, 400);
             if (std::regex_search(opening, seed, std::regex("seed (\\d+)")))
                 scripts.push_back({entry.path(), static_cast<uint32_t>(std::stoul(seed[1]))});
         }
@@ -68,8 +73,9 @@ struct Played {
 Played play(const Script& script, const std::string& language) {
     Played run;
     run.dir = scratchDir(script.path.stem().string() + "-" + language);
+    const RunFolders folders = prepareRun(script.path, run.dir);
     run.code = runProgram({"sirvetu", "--headless", "--script", script.path.string(), "--shots", run.dir,
-                           "--data", SIRVETU_DATA_DIR, "--save-dir", run.dir + "/save", "--seed",
+                           "--data", folders.dataDir, "--save-dir", folders.saveDir, "--seed",
                            std::to_string(script.seed), "--lang", language, "--log", run.dir + "/log.txt"});
     run.missing = missingTranslations();
     std::istringstream lines(readTextFile(run.dir + "/log.txt"));
@@ -163,9 +169,12 @@ std::vector<std::string> misfits(const Played& run) {
         if (!parseDrawn(line, d) || d.text.find_first_not_of(' ') == std::string::npos) continue;
         const Span span = extent(d);
         // A window's text stands inside it; the panel and the status line
-        // go on changing beside an open window.
+        // go on changing beside an open window, and over the buying window,
+        // which steps aside while a fortress's county is chosen.
         Span band = bandOutsideWindows(d);
-        if (!windows.empty() && windows.back().holds(d.x, d.y)) band = {windows.back().x1, windows.back().x2};
+        const bool statusLine = d.x == 45 && d.y == 410 && d.size == 4;
+        if (!statusLine && !windows.empty() && windows.back().holds(d.x, d.y))
+            band = {windows.back().x1, windows.back().x2};
         if (span.left < band.left || span.right > band.right)
             faults.push_back(line + ": spans " + std::to_string(span.left) + ".." +
                              std::to_string(span.right) + ", its place " + std::to_string(band.left) + ".." +
@@ -182,9 +191,9 @@ std::vector<std::string> misfits(const Played& run) {
 
 // A text of the catalogue as a pattern of what the game draws: a composed one
 // with its places filled, the story one line at a time.
-std::vector<std::regex> drawnPatterns(const PoEntry& entry) {
+std::vector<std::regex> drawnPatterns(const std::string& utf8) {
     std::string pattern;
-    for (const char c : cp437(entry.text)) {
+    for (const char c : cp437(utf8)) {
         if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) pattern += '\\';
         pattern += c;
     }
@@ -216,7 +225,7 @@ std::vector<PoEntry> englishEntries() {
 std::vector<std::string> untranslated(const Played& run) {
     std::vector<std::regex> known{std::regex("[0-9 %?-]*")};
     for (const PoEntry& entry : englishEntries()) {
-        for (const std::regex& line : drawnPatterns(entry)) known.push_back(line);
+        for (const std::regex& line : drawnPatterns(entry.text)) known.push_back(line);
         if (entry.context == "month") known.emplace_back(cp437(entry.text) + " [0-9]+");
     }
     std::vector<std::string> faults;
@@ -231,6 +240,42 @@ std::vector<std::string> untranslated(const Played& run) {
             faults.push_back(line);
     }
     return faults;
+}
+
+// English typography, and the English that once read badly: a label that
+// asks for an owner answered "free", a stray noun, a name split over two
+// lines, a person where a county is meant, and a missing disk said of any
+// file that cannot be had.
+TEST(EnglishCatalogue, ReadsAsEnglish) {
+    const std::map<std::string, std::string> formerly = {
+        {"     vaba", "     free"},
+        {" vallutatud", "  occupied"},
+        {"Linnus on", "A fortress"},
+        {"Linnust pole", "No fortress"},
+        {"Eesti muistne vabadusvõitlus", "The Ancient Freedom Fight"},
+        {"Vali maa", "Pick land"},
+        {"Sa saad minna ainult naabermaale", "You can go only to a neighbour"},
+        {"Vabastada saab naabermaakonda", "Only a neighbour can be freed"},
+        {"Sakslastele tuli abiväge", "Help came to the Germans"},
+        {"Ketast pole sees !", "No disk in the drive !"},
+    };
+    const std::vector<PoEntry> entries = englishEntries();
+    size_t checked = 0;
+    for (const PoEntry& entry : entries) {
+        const std::string& text = entry.text;
+        for (size_t at = text.find_first_of("!?"); at != std::string::npos;
+             at = text.find_first_of("!?", at + 1))
+            EXPECT_FALSE(at > 0 && text[at - 1] == ' ') << "a blank before the mark: \"" << text << "\"";
+        const auto old = formerly.find(entry.id);
+        if (old == formerly.end()) continue;
+        ++checked;
+        EXPECT_NE(text, old->second) << "\"" << entry.id << "\" reads as it did";
+    }
+    EXPECT_EQ(checked, formerly.size()) << "a text of the list is no longer in the catalogue";
+    const auto story = std::find_if(entries.begin(), entries.end(),
+                                    [](const PoEntry& e) { return e.id.rfind("On aasta 1205.", 0) == 0; });
+    ASSERT_NE(story, entries.end());
+    EXPECT_EQ(story->text.find("-\n"), std::string::npos) << "a word broken over two lines";
 }
 
 // The state dumps a run wrote, by name.
@@ -456,7 +501,7 @@ TEST_F(EnglishScene, EveryTextOfTheCatalogueIsDrawn) {
 
     std::string undrawn;
     for (const PoEntry& entry : englishEntries()) {
-        const std::vector<std::regex> lines = drawnPatterns(entry);
+        const std::vector<std::regex> lines = drawnPatterns(entry.text);
         const bool seen = std::all_of(lines.begin(), lines.end(), [&](const std::regex& line) {
             return std::any_of(drawn.begin(), drawn.end(),
                                [&](const std::string& text) { return std::regex_match(text, line); });
@@ -465,4 +510,43 @@ TEST_F(EnglishScene, EveryTextOfTheCatalogueIsDrawn) {
     }
     EXPECT_TRUE(undrawn.empty()) << "never drawn:" << undrawn;
 }
+
+// What no golden run can draw, and why.
+const std::map<std::string, std::string> unreachable = {};
+
+// Every text the game can show is drawn by some golden run, so that each has
+// been seen where a person checked the campaign; the list above says why the
+// others cannot be.
+TEST(GoldenRuns, DrawEveryTextTheGameCanShow) {
+    std::set<std::string> drawn;
+    for (const GoldenRun& run : goldenRuns()) {
+        const std::string dir = scratchDir(fs::path(run.file).filename().string());
+        const RunFolders folders = prepareRun(planOf(run), dir);
+        if (!folders.missingData.empty()) continue;
+        std::vector<std::string> args = goldenArguments(run, folders, dir);
+        args.insert(args.end(), {"--log", dir + "/log.txt"});
+        ASSERT_EQ(runProgram(args), 0) << run.file;
+        useEstonian();
+        std::istringstream lines(readTextFile(dir + "/log.txt"));
+        for (std::string line; std::getline(lines, line);) {
+            Drawn d{};
+            if (parseDrawn(line, d)) drawn.insert(d.text);
+        }
+    }
+    std::string undrawn;
+    std::string reached;
+    for (const PoEntry& entry : englishEntries()) {
+        const std::vector<std::regex> lines = drawnPatterns(entry.id);
+        const bool seen = std::all_of(lines.begin(), lines.end(), [&](const std::regex& line) {
+            return std::any_of(drawn.begin(), drawn.end(),
+                               [&](const std::string& text) { return std::regex_match(text, line); });
+        });
+        const bool excused = unreachable.count(entry.id) != 0;
+        if (!seen && !excused) undrawn += "\n  \"" + entry.id + "\"";
+        if (seen && excused) reached += "\n  \"" + entry.id + "\"";
+    }
+    EXPECT_TRUE(undrawn.empty()) << "no golden run draws:" << undrawn;
+    EXPECT_TRUE(reached.empty()) << "drawn after all, no longer beyond reach:" << reached;
+}
+
 }  // namespace

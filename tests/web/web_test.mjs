@@ -7,7 +7,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -62,9 +62,10 @@ function pngRgb(path) {
   return execFileSync('convert', [path, '-depth', '8', 'rgb:-'], { maxBuffer: 4 << 20 });
 }
 
+// The game's frame as the page draws it onto the screen.
 async function canvasRgb(page) {
   const rgba = await page.evaluate(() => {
-    const c = document.getElementById('screen').getContext('2d');
+    const c = window.sirvetuPage.frameCanvas.getContext('2d');
     return Array.from(c.getImageData(0, 0, 640, 480).data);
   });
   const rgb = Buffer.alloc(640 * 480 * 3);
@@ -88,25 +89,25 @@ function differences(a, b) {
   return { count, first };
 }
 
-test('the page loads and shows the title, crisp and letterboxed', async () => {
+test('the page loads and shows the title, filling the window', async () => {
   const { page, errors } = await openPage(`?seed=${seed}`);
   const layout = await page.evaluate(() => {
     const c = document.getElementById('screen');
     const r = c.getBoundingClientRect();
     return { width: r.width, height: r.height, rendering: getComputedStyle(c).imageRendering,
       status: getComputedStyle(document.getElementById('status')).display,
-      source: document.querySelector('a[href="sirvetu-source.tar.gz"]') !== null };
+      source: document.querySelector('#panel a[href="sirvetu-source.tar.gz"]') !== null };
   });
-  // 800x640 holds the screen once; the canvas keeps 4:3 and whole pixels.
-  assert.deepEqual([layout.width, layout.height], [640, 480]);
+  // 800x640 holds once the screen, 80 % of the full fit: the full fit it is.
+  assert.deepEqual([layout.width, layout.height], [800, 600]);
   assert.equal(layout.rendering, 'pixelated');
   assert.equal(layout.status, 'none', 'the loading note is gone');
-  assert.ok(layout.source, 'the source is linked below the canvas');
+  assert.ok(layout.source, 'the source is linked from the page\'s menu');
   await page.setViewport({ width: 1400, height: 1100 });
-  await page.waitForFunction(() => document.getElementById('screen').getBoundingClientRect().width !== 640,
+  await page.waitForFunction(() => document.getElementById('screen').getBoundingClientRect().width !== 800,
     { timeout: 5000 }).catch(() => {});
   const bigger = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().width);
-  assert.equal(bigger, 1280, 'twice the size where twice fits');
+  assert.equal(bigger, 1280, 'twice the size where twice is 91 % of the fit');
   // Past the intro's timed wait the game waits on keys alone: a busy loop
   // that never sleeps polls a million times a second, a sleeping one tens.
   await playScript(page, parseScript(join(here, 'scripts', 'to-main-screen.txt')));
@@ -200,8 +201,18 @@ test('a game saved in slot 2 is there after a reload, and Continue resumes the a
   assert.equal(fresh.month, 1, 'the reloaded page starts a new game');
   for (const field of ['month', 'year', 'money', 'armySoldiers', 'counties'])
     assert.deepEqual(loaded[field], saved[field], field);
-  // The page's Continue resumes the campaign autosaved as February began.
-  await Promise.all([page.waitForNavigation(), page.click('#continue')]);
+  // The page's Continue asks before it drops the month in progress, then
+  // resumes the campaign autosaved as February began.
+  await page.click('#menu');
+  await page.click('#continue');
+  await page.waitForFunction(() => document.getElementById('ask').open, { timeout: 5000 });
+  await page.click('#ask-no');
+  assert.equal(await page.evaluate(() => document.getElementById('ask').open), false);
+  assert.doesNotMatch(page.url(), /continue=1/, 'no: the month goes on');
+  await page.click('#menu');
+  await page.click('#continue');
+  await page.waitForFunction(() => document.getElementById('ask').open, { timeout: 5000 });
+  await Promise.all([page.waitForNavigation(), page.click('#ask-yes')]);
   assert.match(page.url(), /[?&]continue=1/);
   await framesAfter(page, 0);
   await playScript(page, parseScript(join(here, 'scripts', 'to-main-screen.txt')));
@@ -212,7 +223,7 @@ test('a game saved in slot 2 is there after a reload, and Continue resumes the a
   await page.close();
 });
 
-test('F12 hands the screen over as a PNG download, the picture on the canvas', async () => {
+test('F12 hands the screen over as a compressed PNG download and keeps none', async () => {
   const { page, errors } = await openPage(`?seed=${seed}`);
   const downloads = mkdtempSync(join(work, 'downloads-'));
   const session = await page.createCDPSession();
@@ -226,11 +237,28 @@ test('F12 hands the screen over as a PNG download, the picture on the canvas', a
     await new Promise((resolve) => setTimeout(resolve, 50));
     files = readdirSync(downloads);
   }
-  assert.deepEqual(files, ['sirvetu-1.png']);
+  assert.equal(files.length, 1, `downloads ${files}`);
+  assert.match(files[0], /^sirvetu-\d{8}-\d{6}\.png$/);
   const diff = differences(pngRgb(join(downloads, files[0])), shown);
   assert.equal(diff.count, 0, `${diff.count} pixels differ from the canvas, the first at ${diff.first}`);
-  // The same file stays in the browser's save folder.
-  assert.ok(await page.evaluate(() => window.Module.FS.analyzePath('/saves/sirvetu-1.png').exists));
+  // The browser's encoder compresses; the stored-deflate writer made 922 KB.
+  const size = statSync(join(downloads, files[0])).size;
+  assert.ok(size < 100000, `${size} bytes`);
+  // Nothing of it stays in the page's storage.
+  const kept = await page.evaluate(async () => {
+    const names = window.Module.FS.readdir('/saves').filter((n) => /png/i.test(n));
+    const db = await new Promise((resolve, reject) => {
+      const r = indexedDB.open('sirvetu');
+      r.onsuccess = () => resolve(r.result);
+      r.onerror = () => reject(r.error);
+    });
+    const keys = await new Promise((resolve) => {
+      const r = db.transaction('files').objectStore('files').getAllKeys();
+      r.onsuccess = () => resolve(r.result);
+    });
+    return names.concat(keys.filter((k) => /png/i.test(k)));
+  });
+  assert.deepEqual(kept, []);
   assert.deepEqual(errors, []);
   await page.close();
 });
@@ -261,7 +289,7 @@ test('a replay from another site is refused and the game does not start', async 
   const asked = [];
   page.on('request', (r) => asked.push(r.url()));
   // Another origin on this machine: another port of the loopback.
-  await page.goto(site.url + '?replay=' + encodeURIComponent('http://localhost:1/x.rec'));
+  await page.goto(site.url + '?lang=en&replay=' + encodeURIComponent('http://localhost:1/x.rec'));
   await page.waitForFunction(() => /must be a file of this site/.test(document.getElementById('status').textContent),
     { timeout: 20000 });
   assert.equal(await page.evaluate(() => window.sirvetuPage.frames), 0);

@@ -32,7 +32,8 @@ struct IconSize {
     int size;
     int base;  // index into bases
 };
-const IconSize sizes[] = {{16, 0}, {32, 1}, {48, 0}, {64, 1}, {128, 1}, {256, 1}};
+// 192 and 512 are the sizes an installed web app asks for.
+const IconSize sizes[] = {{16, 0}, {32, 1}, {48, 0}, {64, 1}, {128, 1}, {192, 1}, {256, 1}, {512, 1}};
 constexpr int windowIconSize = 64;
 
 // Inside the tile: a square whose corners are rounded off with `radius`.

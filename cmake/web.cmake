@@ -33,7 +33,7 @@ file(GLOB SIRVETU_WEB_DATA ${SIRVETU_HOST_DATA}/*)
 set(web_link_options
   -fexceptions
   -sASYNCIFY=1
-  "-sASYNCIFY_IMPORTS=['sirvetu_web_wait','sirvetu_store_place','sirvetu_store_refresh','sirvetu_store_lock']"
+  "-sASYNCIFY_IMPORTS=['sirvetu_web_wait','sirvetu_web_wait_visible','sirvetu_store_place','sirvetu_store_refresh','sirvetu_store_lock']"
   -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=33554432

@@ -22,33 +22,34 @@
 // 0 the file is not kept by the page (or the record was written), 1 another
 // tab's record stands under the name (and is now in memory too), 2 the
 // browser refused; the reason is then sirvetu_store_why's.
+// Each import that may sleep calls handleSleep every time, waking at once
+// where there is nothing to wait for: the rewind after a sleep comes back
+// through it.
 EM_JS(int, sirvetu_store_place, (const char* temp, const char* target, int replace), {
-    const store = Module.sirvetuStore;
-    const to = UTF8ToString(target);
-    if (!store || !store.keeps(to)) return 0;
-    const from = UTF8ToString(temp);
     return Asyncify.handleSleep(function(wakeUp) {
-        store.place(from, to, replace !== 0).then(wakeUp, function() { wakeUp(2); });
+        const store = Module.sirvetuStore;
+        const to = UTF8ToString(target);
+        if (!store || !store.keeps(to)) { wakeUp(0); return; }
+        store.place(UTF8ToString(temp), to, replace !== 0).then(wakeUp, function() { wakeUp(2); });
     });
 });
 
 // Brings the record of `path` into memory where another tab changed it.
 EM_JS(void, sirvetu_store_refresh, (const char* path), {
-    const store = Module.sirvetuStore;
-    const name = UTF8ToString(path);
-    if (!store || !store.keeps(name)) return;
     Asyncify.handleSleep(function(wakeUp) {
+        const store = Module.sirvetuStore;
+        const name = UTF8ToString(path);
+        if (!store || !store.keeps(name)) { wakeUp(); return; }
         store.refresh(name).then(function() { wakeUp(); }, function() { wakeUp(); });
     });
 });
 
 // A lock's number, 0 when another holds it, -1 when locks fail.
 EM_JS(int, sirvetu_store_lock, (const char* path, int exclusive), {
-    const store = Module.sirvetuStore;
-    if (!store) return 1;
-    const name = UTF8ToString(path);
     return Asyncify.handleSleep(function(wakeUp) {
-        store.lock(name, exclusive !== 0).then(wakeUp, function() { wakeUp(-1); });
+        const store = Module.sirvetuStore;
+        if (!store) { wakeUp(1); return; }
+        store.lock(UTF8ToString(path), exclusive !== 0).then(wakeUp, function() { wakeUp(-1); });
     });
 });
 

@@ -11,7 +11,8 @@ import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:f
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { serve, launch, framesAfter } from './harness.mjs';
+import { serve, launch, framesAfter, openPage as open, frameRgb, pngRgb, differences, downloaded,
+  allowDownloads, headless as runHeadless } from './harness.mjs';
 import { parseScript, playScript } from './play.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -35,59 +36,11 @@ after(async () => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
-// Each test in a browser context of its own: its own IndexedDB, so no
-// test finds another's saves.
-async function openPage(query) {
-  const context = await chromium.browser.createBrowserContext();
-  const page = await context.newPage();
-  page.on('close', () => context.close().catch(() => {}));
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  page.on('console', (m) => { if (m.type() === 'error' && !/favicon|404/.test(m.text())) errors.push(m.text()); });
-  await page.goto(site.url + query);
-  await framesAfter(page, 0);
-  return { page, errors };
-}
+// Each test in a browser context of its own: its own storage.
+const openPage = (query) => open(chromium, site.url + query);
 
 // The headless backend's run of the same script: its shots and dumps.
-function headless(script, name, extra = []) {
-  const shots = join(work, name);
-  execFileSync('mkdir', ['-p', shots]);
-  execFileSync(game, ['--headless', '--script', script, '--shots', shots, '--seed', seed,
-    '--save-dir', join(shots, 'saves'), ...extra], { stdio: ['ignore', 'ignore', 'inherit'] });
-  return shots;
-}
-
-function pngRgb(path) {
-  return execFileSync('convert', [path, '-depth', '8', 'rgb:-'], { maxBuffer: 4 << 20 });
-}
-
-// The game's frame as the page draws it onto the screen.
-async function canvasRgb(page) {
-  const rgba = await page.evaluate(() => {
-    const c = window.sirvetuPage.frameCanvas.getContext('2d');
-    return Array.from(c.getImageData(0, 0, 640, 480).data);
-  });
-  const rgb = Buffer.alloc(640 * 480 * 3);
-  for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
-    rgb[j] = rgba[i];
-    rgb[j + 1] = rgba[i + 1];
-    rgb[j + 2] = rgba[i + 2];
-  }
-  return rgb;
-}
-
-function differences(a, b) {
-  let count = 0;
-  let first = null;
-  for (let i = 0; i < a.length; i += 3) {
-    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) {
-      if (!first) first = [(i / 3) % 640, Math.floor(i / 3 / 640)];
-      count++;
-    }
-  }
-  return { count, first };
-}
+const headless = (script, name, extra = []) => runHeadless(game, script, join(work, name), { seed, extra });
 
 test('the page loads and shows the title, filling the window', async () => {
   const { page, errors } = await openPage(`?seed=${seed}`);
@@ -140,7 +93,7 @@ test('keys and the mouse play a month as the headless backend does', async () =>
   const seen = [];
   await playScript(page, parseScript(script), {
     onShot: async (name) => {
-      const diff = differences(await canvasRgb(page), pngRgb(join(reference, name)));
+      const diff = differences(await frameRgb(page), pngRgb(join(reference, name)));
       assert.equal(diff.count, 0, `${name}: ${diff.count} pixels differ, the first at ${diff.first}`);
       seen.push(name);
     },
@@ -169,7 +122,7 @@ test('?lang=en shows the English game, frame for frame the headless one', async 
   const seen = [];
   await playScript(page, parseScript(script), {
     onShot: async (name) => {
-      const shown = await canvasRgb(page);
+      const shown = await frameRgb(page);
       const diff = differences(shown, pngRgb(join(english, name)));
       assert.equal(diff.count, 0, `${name}: ${diff.count} pixels differ, the first at ${diff.first}`);
       if (name === 'main.png') assert.ok(differences(shown, pngRgb(join(estonian, name))).count > 0, 'not Estonian');
@@ -226,17 +179,11 @@ test('a game saved in slot 2 is there after a reload, and Continue resumes the a
 test('F12 hands the screen over as a compressed PNG download and keeps none', async () => {
   const { page, errors } = await openPage(`?seed=${seed}`);
   const downloads = mkdtempSync(join(work, 'downloads-'));
-  const session = await page.createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads,
-    browserContextId: page.browserContext().id });
+  await allowDownloads(page, downloads);
   await playScript(page, parseScript(join(here, 'scripts', 'to-main-screen.txt')));
-  const shown = await canvasRgb(page);
+  const shown = await frameRgb(page);
   await page.keyboard.press('F12');
-  let files = [];
-  for (let i = 0; i < 200 && !files.some((f) => f.endsWith('.png')); i++) {
-    await new Promise((resolve) => setTimeout(resolve, 50));
-    files = readdirSync(downloads);
-  }
+  const files = await downloaded(downloads, '.png');
   assert.equal(files.length, 1, `downloads ${files}`);
   assert.match(files[0], /^sirvetu-\d{8}-\d{6}\.png$/);
   const diff = differences(pngRgb(join(downloads, files[0])), shown);

@@ -55,8 +55,9 @@ EM_JS(void, sirvetu_web_present, (const uint8_t* rgba, int width, int height), {
 EM_JS(void, sirvetu_web_tone, (int hertz), { Module.sirvetu.tone(hertz); });
 
 // While the tab is hidden the game stands still; this returns once it shows.
+// (An import that may sleep calls handleSleep every time, also when it
+// wakes at once, or the rewind after a sleep would not end.)
 EM_JS(void, sirvetu_web_wait_visible, (), {
-    if (!document.hidden) return;
     Asyncify.handleSleep(function(wakeUp) { Module.sirvetu.whenVisible(wakeUp); });
 });
 

@@ -380,6 +380,7 @@
   const events = [];
   function push(event) {
     events.push(event);
+    sirvetu.inputs++;
     sirvetu.quietPolls = 0;
     if (sirvetu.waker) sirvetu.waker();
   }
@@ -450,11 +451,13 @@
     } else if (touches.size === 2 && touchMode === 'waiting') {
       clearTimeout(touchTimer);
       touchMode = 'right';
-      reading(lastClientX(), lastClientY(), 2);
+      const first = touches.values().next().value;
+      rightAt = { x: first.x, y: first.y };
+      reading(rightAt.x, rightAt.y, 2);
     }
   }
-  function lastClientX() { return touches.values().next().value.x; }
-  function lastClientY() { return touches.values().next().value.y; }
+  // Where two fingers pressed the right button: it is let go there.
+  let rightAt = null;
   function touchMove(e) {
     const at = touches.get(e.pointerId);
     if (!at) return;
@@ -473,7 +476,7 @@
       reading(at.x, at.y, 0);
       touchMode = touches.size ? 'spent' : 'none';
     } else if (touchMode === 'right' && touches.size === 0) {
-      reading(at.x, at.y, 0);
+      reading(rightAt.x, rightAt.y, 0);
       touchMode = 'none';
     } else if (touches.size === 0) {
       touchMode = 'none';
@@ -631,6 +634,7 @@
     events: events,
     waker: null,
     frames: 0,
+    inputs: 0,
     quietPolls: 0,
     firstFrameAt: 0,
     ended: null,

@@ -168,16 +168,21 @@
     statusAction.append(document.createElement('br'), newCampaignLink());
   }
 
-  function showNotice(text) {
+  // One line at the foot of the page; a fault of the storage stays until
+  // it is closed, anything else goes after a while.
+  let noticeTimer = 0;
+  function showNotice(text, lasting) {
+    clearTimeout(noticeTimer);
     notice.hidden = !text;
     document.getElementById('notice-text').textContent = text;
+    if (text && !lasting) noticeTimer = setTimeout(function () { showNotice(''); }, 15000);
   }
   document.getElementById('notice-close').addEventListener('click', function () { showNotice(''); });
   if (ignored.length) showNotice(t.ignored + ignored.join(', '));
 
   store.onTrouble = function (kind, why) {
     if (!kind) showNotice('');
-    else showNotice(kind === 'failed' ? t.failed + why : t[kind]);
+    else showNotice(kind === 'failed' ? t.failed + why : t[kind], true);
   };
 
   // The picture: the game's 640x480 frame, drawn onto the canvas at the

@@ -408,4 +408,3 @@ void useUnnamedTemporaries(bool on) {
 uint64_t saveBytesRead() {
     return bytesReadFromSaves;
 }
-

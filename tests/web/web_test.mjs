@@ -7,7 +7,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -25,9 +25,11 @@ let work;
 
 before(async () => {
   assert.ok(pageDir && game, 'SIRVETU_PAGE and SIRVETU_GAME must be set');
-  site = await serve(pageDir, { 'first-year.rec': join(here, 'first-year.rec') });
-  chromium = await launch();
   work = mkdtempSync(join(tmpdir(), 'sirvetu-web-'));
+  // A recording cut short in its first line, as a broken download leaves it.
+  writeFileSync(join(work, 'damaged.rec'), readFileSync(join(here, 'first-year.rec')).subarray(0, 9));
+  site = await serve(pageDir, { 'first-year.rec': join(here, 'first-year.rec'), 'damaged.rec': join(work, 'damaged.rec') });
+  chromium = await launch();
 });
 
 after(async () => {
@@ -242,4 +244,30 @@ test('a replay from another site is refused and the game does not start', async 
   assert.equal(await page.evaluate(() => window.sirvetuPage.frames), 0);
   assert.ok(!asked.some((u) => new URL(u).port === '1'), 'nothing is fetched from elsewhere');
   await context.close();
+});
+
+test('a start that fails says why on the page and how to begin again', async () => {
+  const cases = [
+    { query: '?seed=9999999999', says: /^Mäng ei käivitunud\. --seed needs a whole number 0\.\.4294967295/ },
+    { query: '?lang=en&replay=damaged.rec', says: /^The game could not start\. \/replay\/session\.rec: .+/ },
+    { query: '?replay=missing.rec', says: /^Kordust ei saanud laadida: missing\.rec: HTTP 404/ },
+  ];
+  for (const { query, says } of cases) {
+    const { page } = await open(chromium, site.url + query, { firstFrame: false });
+    await page.waitForFunction(() => document.getElementById('status-action').querySelector('a') !== null,
+      { timeout: 20000 });
+    const shown = await page.evaluate(() => ({ text: document.getElementById('status').textContent,
+      bar: getComputedStyle(document.getElementById('progress')).display,
+      link: document.querySelector('#status-action a').getAttribute('href') }));
+    assert.match(shown.text, says, query);
+    assert.equal(shown.bar, 'none', `${query}: no loading bar`);
+    // The link begins a new campaign, in the page's language.
+    assert.equal(shown.link, query.includes('lang=en') ? '/?lang=en' : '/', query);
+    if (query === '?seed=9999999999') {
+      await Promise.all([page.waitForNavigation(), page.click('#status-action a')]);
+      await framesAfter(page, 0);
+      assert.equal(await page.evaluate(() => window.sirvetuPage.ended), null);
+    }
+    await page.close();
+  }
 });

@@ -560,7 +560,11 @@
     const roomHeight = stage.clientHeight;
     const besides = (roomWidth - placed.width) / 2;
     const below = roomHeight - placed.top - placed.height;
-    keysStrip.className = besides >= 120 ? 'sides' : below >= 64 ? 'below' : 'over';
+    const cross = keysStrip.querySelector('.cross');
+    keysStrip.className = 'sides';
+    if (besides >= cross.offsetWidth + 16) return;
+    keysStrip.className = 'below';
+    if (below < cross.offsetHeight + 16) keysStrip.className = 'over';
   }
   if (matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0) showTouchKeys();
 

@@ -24,9 +24,9 @@ after(async () => {
   if (site) site.server.close();
 });
 
-test('the page names its icon and manifest, and every file it asks for is there', async () => {
-  const context = await chromium.browser.createBrowserContext();
-  const page = await context.newPage();
+test('the page can be installed as an app, and every file it asks for is there', async () => {
+  // The browser's own profile: one that forgets installs nothing.
+  const page = await chromium.browser.newPage();
   const missing = [];
   page.on('response', (r) => { if (r.status() >= 400) missing.push(`${r.status()} ${r.url()}`); });
   await page.goto(site.url + '?seed=1205');
@@ -48,8 +48,12 @@ test('the page names its icon and manifest, and every file it asks for is there'
   });
   assert.deepEqual(app, { name: 'Sirvetu', start: './', display: 'fullscreen',
     sizes: [['192x192', '192x192'], ['512x512', '512x512']], favicon: 32 });
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  const session = await page.createCDPSession();
+  assert.deepEqual((await session.send('Page.getAppManifest')).errors, []);
+  assert.deepEqual((await session.send('Page.getInstallabilityErrors')).installabilityErrors, []);
   assert.deepEqual(missing, []);
-  await context.close();
+  await page.close();
 });
 
 test('the page speaks the game\'s language, and names what it leaves out of the address', async () => {

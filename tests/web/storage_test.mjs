@@ -118,3 +118,33 @@ test('the saved-game file goes from the page to the native game and back', async
   await page.close();
   await fresh.page.close();
 });
+
+test('saves an earlier page kept in Emscripten\'s IDBFS are taken over', async () => {
+  const native = join(work, 'earlier');
+  headless(game, join(here, 'scripts', 'save-slot-2.txt'), native);
+  const saved = JSON.parse(readFileSync(join(native, 'saved.json'), 'utf8'));
+  const bytes = Array.from(readFileSync(join(native, 'saves', 'SEISUD.VRK')));
+  const context = await chromium.browser.createBrowserContext();
+  const earlier = await context.newPage();
+  // The folder as IDBFS wrote it: one database named after the mount point.
+  await earlier.goto(site.url + 'manifest.webmanifest');
+  await earlier.evaluate((contents) => new Promise((resolve, reject) => {
+    const r = indexedDB.open('/saves', 21);
+    r.onupgradeneeded = () => r.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp');
+    r.onerror = () => reject(r.error);
+    r.onsuccess = () => {
+      const t = r.result.transaction('FILE_DATA', 'readwrite');
+      t.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 16877 }, '/saves');
+      t.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 33188, contents: Uint8Array.from(contents) },
+        '/saves/SEISUD.VRK');
+      t.oncomplete = () => { r.result.close(); resolve(); };
+      t.onerror = () => reject(t.error);
+    };
+  }), bytes);
+  await earlier.close();
+  const { page, errors } = await openPage(chromium, site.url + '?seed=7', { context });
+  const loaded = await play(page, 'load-slot-2.txt');
+  assert.deepEqual(campaign(loaded['loaded.json']), campaign(saved));
+  assert.deepEqual(errors, []);
+  await context.close();
+});

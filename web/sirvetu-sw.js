@@ -10,9 +10,11 @@ const cacheName = 'sirvetu-' + version;
 const files = ['./', 'index.html', 'sirvetu-store.js', 'sirvetu-page.js', 'sirvetu.js', 'sirvetu.wasm',
   'sirvetu.data', 'manifest.webmanifest', 'icon-32.png', 'icon-192.png', 'icon-512.png'];
 
+// Asked again of the server, which answers 304 for what the page has just
+// fetched: the first visit does not fetch the game twice.
 self.addEventListener('install', function (event) {
   event.waitUntil(caches.open(cacheName).then(function (cache) {
-    return cache.addAll(files.map(function (name) { return new Request(name, { cache: 'reload' }); }));
+    return cache.addAll(files.map(function (name) { return new Request(name, { cache: 'no-cache' }); }));
   }));
 });
 

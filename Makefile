@@ -99,7 +99,8 @@ web: build-game
 	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_OBJ) -DCMAKE_BUILD_TYPE=Release \
 	    -DSIRVETU_HOST_DATA=$(abspath $(BUILD))/data >/dev/null
 	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_OBJ) -j $(JOBS)
-	@tools/web-page.sh $(WEB_OBJ) $(WEB_BUILD)
+	@cmake --build $(BUILD) -j $(JOBS) --target icons
+	@tools/web-page.sh $(WEB_OBJ) $(WEB_BUILD) $(BUILD)
 
 # puppeteer-core as the lockfile pins it, driving the system's chromium.
 web-test-deps:

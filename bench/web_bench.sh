@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # What the browser build costs: the bytes a player's browser fetches (raw and
 # gzipped; target under 1 MB gzipped), the time from navigation to the first
-# title frame in headless chromium (target under 1 s), and the CPU of
+# title frame in headless chromium (target under 1 s) and to the message of a
+# start that fails (target under 2 s), and the CPU of
 # chromium's renderer and GPU processes while the main menu waits (target
 # under 3 % of a core), beside the native SDL build waiting in the same menu
 # on a virtual X server in the same run.
@@ -24,7 +25,7 @@ page=$(cd "${3:-$here/build-web}" && pwd)
 echo "== bytes fetched by the page"
 total_raw=0
 total_gz=0
-for f in index.html sirvetu-page.js sirvetu.js sirvetu.wasm sirvetu.data; do
+for f in index.html sirvetu-store.js sirvetu-page.js sirvetu.js sirvetu.wasm sirvetu.data manifest.webmanifest icon-32.png; do
     raw=$(stat -c %s "$page/$f")
     gz=$(gzip -9 -c "$page/$f" | wc -c)
     total_raw=$((total_raw + raw))

@@ -60,6 +60,19 @@ for (let i = 0; i < Number(runs); i++) {
 firsts.sort((a, b) => a - b);
 console.log(JSON.stringify({ firstFrameMs: firsts[Math.floor(firsts.length / 2)], allFirstFrameMs: firsts.map(Math.round) }));
 
+// A start that fails: navigation to the page's message, on the same clock.
+const failures = [];
+for (let i = 0; i < Number(runs); i++) {
+  const context = await chromium.browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.goto(site.url + '?seed=9999999999');
+  await page.waitForFunction(() => document.querySelector('#status-action a') !== null, { polling: 5 });
+  failures.push(await page.evaluate(() => performance.now()));
+  await context.close();
+}
+failures.sort((a, b) => a - b);
+console.log(JSON.stringify({ failedStartMessageMs: Math.round(failures[Math.floor(failures.length / 2)]) }));
+
 const page = await chromium.browser.newPage();
 await page.goto(site.url + '?seed=1205');
 await framesAfter(page, 0);

@@ -2,8 +2,9 @@
 // What each host gives the file layer (host/files.cpp): a few small
 // operations on names, open files and locks, each answering as the host's own
 // calls do. Every rule about which file is read, written, locked or refused
-// is the layer's; file_system_posix.cpp (Linux and the browser) and
-// file_system_windows.cpp give the same operations over their own calls.
+// is the layer's; file_system_posix.cpp (Linux), file_system_windows.cpp and
+// file_system_web.cpp (the browser's tabs) give the same operations over
+// their own calls.
 #pragma once
 
 #include <cstddef>

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <climits>
 #include <filesystem>
-#include <functional>
 #include <system_error>
 #include <thread>
 
@@ -29,7 +28,6 @@ int injectedReadError = 0;
 uint64_t bytesReadFromSaves = 0;
 int lockWaitMs = 3000;
 bool unnamedTemporaries = true;
-std::function<void()> saveWrittenHook;
 
 bool sameName(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -239,7 +237,6 @@ bool putInPlace(const std::string& target, const std::vector<uint8_t>& bytes, bo
             return fail(status, FileFault::writeError, why);
         }
         if (durable) syncFolder(hostName(hostPath(target).parent_path()));
-        if (saveWrittenHook) saveWrittenHook();
         return true;
     }
     return fail(status, FileFault::writeError, "no new file could be named here");
@@ -410,8 +407,4 @@ void useUnnamedTemporaries(bool on) {
 
 uint64_t saveBytesRead() {
     return bytesReadFromSaves;
-}
-
-void setSaveWrittenHook(std::function<void()> hook) {
-    saveWrittenHook = std::move(hook);
 }

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,7 +75,3 @@ std::string saveDirectory();
 // folder first.
 [[nodiscard]] bool writePlainFile(const std::string& path, const std::vector<uint8_t>& bytes,
                                   FileStatus& status);
-
-// Called after every file this module has put in place, for a backend whose
-// files must be copied to lasting storage (the browser's IndexedDB).
-void setSaveWrittenHook(std::function<void()> hook);

@@ -67,9 +67,12 @@ bool parseLine(const std::string& line, Settings& settings, std::string& unused,
         if (!parseSwitch(value, key == "mute" ? settings.mute : settings.fullScreen))
             unused = key + " is true or false, not \"" + value + "\"; not used";
     } else if (key == "scale") {
-        if (!parseScale(value, settings.scale))
-            unused = "scale is a whole number 0.." + std::to_string(largestScale) + ", not \"" + value +
-                     "\"; not used";
+        settings.wholeScale = value == "whole";
+        if (settings.wholeScale)
+            settings.scale = 0;
+        else if (!parseScale(value, settings.scale))
+            unused = "scale is a whole number 0.." + std::to_string(largestScale) + " or whole, not \"" +
+                     value + "\"; not used";
     } else if (key == "lang") {
         if (value == "et" || value == "en")
             settings.language = value;
@@ -119,7 +122,8 @@ bool parseSettings(const std::string& text, Settings& settings, std::vector<std:
 std::string formatSettings(const Settings& settings) {
     const std::string fullScreen =
         std::string("fullscreen = ") + (settings.fullScreen ? "true" : "false") + "\n";
-    const std::string scale = "scale = " + std::to_string(settings.scale) + "\n";
+    const std::string scale =
+        "scale = " + (settings.wholeScale ? std::string("whole") : std::to_string(settings.scale)) + "\n";
     if (settings.lines.empty())
         return "# Sirvetu's window, written when Alt+Enter or a resize changes it.\n"
                "# --window, --fullscreen, --scale N, --mute and --lang win over these.\n" +
@@ -173,7 +177,8 @@ void rememberWindowMode(bool fullScreen, int scale) {
     if (file.path.empty()) return;
     Settings next = file.held;
     next.fullScreen = fullScreen;
-    next.scale = std::min(std::max(scale, 0), largestScale);
+    // Whole steps stay the player's choice; the window is then the largest.
+    next.scale = next.wholeScale ? 0 : std::min(std::max(scale, 0), largestScale);
     if (file.current && next.fullScreen == file.held.fullScreen && next.scale == file.held.scale) return;
     file.held = next;
     const std::string text = formatSettings(next);

@@ -16,6 +16,8 @@ struct Settings {
     // The file's own lines, comments and keys of other versions included, so
     // that writing the window's mode back loses none of them.
     std::vector<std::string> lines;
+    // scale = whole: whole steps in full screen too, never the smooth fit.
+    bool wholeScale = false;
 };
 
 // $XDG_CONFIG_HOME/sirvetu/sirvetu.conf, else ~/.config/sirvetu/sirvetu.conf;

@@ -118,6 +118,8 @@ struct BackendOptions {
     int scale = 0;        // the window's scale, 0 = the largest that fits
     bool mute = false;
     std::string saveDir;  // where F12 keeps its pictures
+    // Whole steps only, full screen too: never the smooth fit of the room.
+    bool wholeScale = false;
 };
 
 // The campaign's state as the headless `state` command writes it: a JSON

@@ -61,7 +61,10 @@ void applySettings(const std::string& path, PlatformOptions& options) {
     if (!loadSettings(path, settings)) return;
     options.recordAlways = settings.recordAlways;
     if (!options.windowGiven) options.window = !settings.fullScreen;
-    if (!options.scaleGiven) options.scale = settings.scale;
+    if (!options.scaleGiven) {
+        options.scale = settings.scale;
+        options.wholeScale = settings.wholeScale;
+    }
     if (!options.muteGiven) options.mute = settings.mute;
     if (!options.languageGiven && !settings.language.empty()) options.language = settings.language;
 }
@@ -93,7 +96,8 @@ bool startPlatform(const PlatformOptions& options, std::string& error, int& exit
         exitCode = 2;
         return false;
     }
-    const BackendOptions shown{chosen.headless, chosen.window, chosen.scale, chosen.mute, chosen.saveDir};
+    const BackendOptions shown{chosen.headless, chosen.window,  chosen.scale,
+                               chosen.mute,     chosen.saveDir, chosen.wholeScale};
     std::unique_ptr<Backend> backend =
         makeBackend(shown, BackendServices{machineInput(), reportedState}, error, exitCode);
     if (!backend) {

@@ -20,6 +20,7 @@ struct PlatformOptions {
     bool shotsGiven = false;  // --shots was on the command line
     bool window = false;      // SDL: a window instead of full screen
     int scale = 0;            // SDL: window scale, 0 = largest that fits
+    bool wholeScale = false;  // SDL: whole steps in full screen too (scale = whole)
     bool mute = false;
     std::string language = "et";   // of every drawn text: "et" or "en"
     bool recordAlways = false;     // record = always: every game into saveDir/recordings

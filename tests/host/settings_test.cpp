@@ -60,20 +60,21 @@ TEST(SettingsText, ReadsTheKeysWithCommentsAndSpacing) {
 
 TEST(SettingsText, WhatIsWrittenReadsBackTheSame) {
     for (const Settings& given :
-         {Settings{false, 2, false, "", false, {}}, Settings{true, 0, true, "en", false, {}},
-          Settings{false, 16, true, "et", true, {}}}) {
+         {Settings{false, 2, false, "", false, {}, false}, Settings{true, 0, true, "en", false, {}, false},
+          Settings{false, 16, true, "et", true, {}, false}, Settings{true, 0, false, "", false, {}, true}}) {
         Settings back;
         std::vector<std::string> unused;
         std::string error;
         ASSERT_TRUE(parseSettings(formatSettings(given), back, unused, error)) << error;
         EXPECT_EQ(back.fullScreen, given.fullScreen);
         EXPECT_EQ(back.scale, given.scale);
+        EXPECT_EQ(back.wholeScale, given.wholeScale);
         EXPECT_EQ(back.mute, given.mute);
         EXPECT_EQ(back.language, given.language);
         EXPECT_TRUE(unused.empty());
         EXPECT_EQ(back.recordAlways, given.recordAlways);
     }
-    Settings never{true, 0, false, "", true, {}};
+    Settings never{true, 0, false, "", true, {}, false};
     std::vector<std::string> unused;
     std::string error;
     ASSERT_TRUE(parseSettings("record = never\n", never, unused, error)) << error;
@@ -95,14 +96,16 @@ TEST(SettingsText, ALineItDoesNotTakeIsNamedAndTheRestIsUsed) {
          2},
         {"mute = TRUE\nfullscreen = false\n", "line 1: mute is true or false, not \"TRUE\"; not used", false,
          0},
-        {"scale = 17\n", "line 1: scale is a whole number 0..16, not \"17\"; not used", true, 0},
-        {"scale = -1\n", "line 1: scale is a whole number 0..16, not \"-1\"; not used", true, 0},
-        {"scale = 2x\n", "line 1: scale is a whole number 0..16, not \"2x\"; not used", true, 0},
-        {"scale =\n", "line 1: scale is a whole number 0..16, not \"\"; not used", true, 0},
+        {"scale = 17\n", "line 1: scale is a whole number 0..16 or whole, not \"17\"; not used", true, 0},
+        {"scale = -1\n", "line 1: scale is a whole number 0..16 or whole, not \"-1\"; not used", true, 0},
+        {"scale = 2x\n", "line 1: scale is a whole number 0..16 or whole, not \"2x\"; not used", true, 0},
+        {"scale =\n", "line 1: scale is a whole number 0..16 or whole, not \"\"; not used", true, 0},
         {"scale = 99999999999999999999\n",
-         "line 1: scale is a whole number 0..16, not \"99999999999999999999\"; not used", true, 0},
+         "line 1: scale is a whole number 0..16 or whole, not \"99999999999999999999\"; not used", true, 0},
         {"fullscreen = false\nlang = fr\n", "line 2: lang is et or en, not \"fr\"; not used", false, 0},
         {"record = yes\n", "line 1: record is always or never, not \"yes\"; not used", true, 0},
+        {"scale = Whole\n", "line 1: scale is a whole number 0..16 or whole, not \"Whole\"; not used", true,
+         0},
     };
     for (const Case& c : cases) {
         Settings s;
@@ -119,7 +122,7 @@ TEST(SettingsText, ALineItDoesNotTakeIsNamedAndTheRestIsUsed) {
 
 TEST(SettingsText, ALineThatIsNoKeyAndValueRefusesTheWholeFile) {
     for (const std::string text : {"# fine\n[sirvetu]\n", "scale = 2\n= 3\n", "fullscreen\n"}) {
-        Settings s{false, 5, true, "en", false, {}};
+        Settings s{false, 5, true, "en", false, {}, false};
         std::vector<std::string> unused;
         std::string error;
         EXPECT_FALSE(parseSettings(text, s, unused, error)) << text;
@@ -194,6 +197,18 @@ TEST(SettingsFile, FillsInWhatTheCommandLineLeftOpen) {
     EXPECT_TRUE(given.mute);
     EXPECT_EQ(given.language, "et");
 
+    // Whole steps, full screen too; a window scale on the command line is
+    // the player's own for that run.
+    writeText(path, "scale = whole\n");
+    PlatformOptions whole = parsed({});
+    applySettings(path, whole);
+    EXPECT_TRUE(whole.wholeScale);
+    EXPECT_EQ(whole.scale, 0);
+    PlatformOptions scaled = parsed({"--scale", "2"});
+    applySettings(path, scaled);
+    EXPECT_FALSE(scaled.wholeScale);
+    EXPECT_EQ(scaled.scale, 2);
+
     writeText(path, "fullscreen = true\nmute = false\n");
     PlatformOptions windowed = parsed({"--window", "--mute"});
     applySettings(path, windowed);
@@ -239,7 +254,7 @@ TEST(SettingsFile, AWindowChangeIsWrittenOnceAndKeepsTheFilesMute) {
     applySettings(path, options);
     // No file yet: the first change makes it, folder and all.
     rememberWindowMode(false, 2);
-    EXPECT_EQ(readTextFile(path), formatSettings(Settings{false, 2, false, "", false, {}}));
+    EXPECT_EQ(readTextFile(path), formatSettings(Settings{false, 2, false, "", false, {}, false}));
 
     writeText(path, "mute = true\nfullscreen = false\nscale = 2\n");
     applySettings(path, options);
@@ -247,6 +262,11 @@ TEST(SettingsFile, AWindowChangeIsWrittenOnceAndKeepsTheFilesMute) {
     EXPECT_EQ(readTextFile(path), "mute = true\nfullscreen = false\nscale = 2\n");
     rememberWindowMode(true, 2);
     EXPECT_EQ(readTextFile(path), "mute = true\nfullscreen = true\nscale = 2\n");
+    // Whole steps stay chosen whatever window the player makes.
+    writeText(path, "scale = whole\n");
+    applySettings(path, options);
+    rememberWindowMode(false, 3);
+    EXPECT_EQ(readTextFile(path), "scale = whole\nfullscreen = false\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir + "/sirvetu"), fs::directory_iterator()), 1);
 
     // A folder in the way: said once, however often the window changes.
@@ -269,7 +289,7 @@ TEST(SettingsFile, ALineItDoesNotTakeIsToldOnceAndKeptThroughEveryWrite) {
               "sirvetu: settings " + path +
                   ": line 2: unknown key \"volume\", kept as it is\n"
                   "sirvetu: settings " +
-                  path + ": line 3: scale is a whole number 0..16, not \"big\"; not used\n");
+                  path + ": line 3: scale is a whole number 0..16 or whole, not \"big\"; not used\n");
     EXPECT_TRUE(options.window);
     EXPECT_EQ(options.scale, 0);
     EXPECT_TRUE(options.mute);

@@ -6,6 +6,7 @@
 # what the program prints and how it ends.
 #
 #   sdl_test.sh PROGRAM full-screen WxH bare|openbox SCALE X Y
+#   sdl_test.sh PROGRAM full-screen-fit WxH bare|openbox W H X Y [whole]
 #   sdl_test.sh PROGRAM window WxH bare|openbox WANTED SCALE
 #   sdl_test.sh PROGRAM toggle bare|openbox
 #   sdl_test.sh PROGRAM no-display unset|dead|asked
@@ -210,6 +211,32 @@ expect_title_on_screen() {
     fail "screen at ${at[*]} ${outside[*]}: $shown, wanted $want$black"
 }
 
+# The title fills the WxH rectangle at (X, Y), at whatever scale: each of
+# its edges is the title's (its border is no black) and the screen beyond
+# them is black, and sampled back to 640x480 it is the title but for the
+# seams the smoothing blends (about 2 % of them at 1.5625).
+expect_picture() {
+    local w=$1 h=$2 left=$3 top=$4 differ='' edges=() want='' p
+    local right=$((left + w - 1)) bottom=$((top + h - 1)) midx=$((left + w / 2)) midy=$((top + h / 2))
+    edges=("$left,$midy" "$right,$midy" "$midx,$top" "$midx,$bottom")
+    [ "$left" -gt 0 ] && edges+=("$((left - 1)),$midy" "$((right + 1)),$midy")
+    [ "$top" -gt 0 ] && edges+=("$midx,$((top - 1))" "$midx,$((bottom + 1))")
+    for _ in $(seq 60); do
+        import -window root "$work/root.png"
+        convert "$work/root.png" -crop "${w}x$h+$left+$top" +repage -sample '640x480!' "$work/back.png"
+        differ=$(compare -metric AE "$work/back.png" "$reference" null: 2>&1 || true)
+        local shown=() n=0 ok=1
+        read -r -a shown <<< "$(colours "$work/root.png" "${edges[@]}")"
+        for p in "${shown[@]}"; do
+            if [ $n -lt 4 ]; then [ "$p" != 000000 ] || ok=0; else [ "$p" = 000000 ] || ok=0; fi
+            n=$((n + 1))
+        done
+        [ "$ok" = 1 ] && [ "${differ%% *}" -lt 15360 ] 2> /dev/null && return
+        sleep 0.5
+    done
+    fail "the ${w}x$h picture at $left,$top: edges ${shown[*]} at ${edges[*]}; $differ pixels differ from the title"
+}
+
 # The window's inside, in root window pixels.
 geometry() {
     local info
@@ -227,7 +254,7 @@ wait_for_line() {
         grep -q -- "$pattern" "$file" 2>/dev/null && return
         sleep 0.1
     done
-    fail "nothing written to $file"
+    fail "nothing written to $file: $(cat "$file" 2>/dev/null)"
 }
 
 expect_file() {
@@ -245,6 +272,23 @@ case $kind in
         start_game --mute
         window_id > /dev/null
         expect_title_on_screen "$3" "$4" "$5" full
+        stop_game
+        expect_file "$work/err" ""
+        ;;
+    full-screen-fit)
+        # Where no whole step nearly fills the screen, the picture fills it
+        # smoothly, 4:3 kept; with scale = whole in the settings, the largest
+        # whole step as ever.
+        start_x "$1"
+        [ "$2" = openbox ] && start_wm
+        make_reference
+        if [ "${7:-}" = whole ]; then
+            mkdir -p "$(dirname "$settings")"
+            echo "scale = whole" > "$settings"
+        fi
+        start_game --mute
+        window_id > /dev/null
+        expect_picture "$3" "$4" "$5" "$6"
         stop_game
         expect_file "$work/err" ""
         ;;

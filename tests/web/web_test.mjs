@@ -7,11 +7,12 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { serve, launch, framesAfter } from './harness.mjs';
+import { serve, launch, framesAfter, openPage as open, frameRgb, pngRgb, differences, downloaded,
+  allowDownloads, headless as runHeadless } from './harness.mjs';
 import { parseScript, playScript } from './play.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -24,9 +25,11 @@ let work;
 
 before(async () => {
   assert.ok(pageDir && game, 'SIRVETU_PAGE and SIRVETU_GAME must be set');
-  site = await serve(pageDir, { 'first-year.rec': join(here, 'first-year.rec') });
-  chromium = await launch();
   work = mkdtempSync(join(tmpdir(), 'sirvetu-web-'));
+  // A recording cut short in its first line, as a broken download leaves it.
+  writeFileSync(join(work, 'damaged.rec'), readFileSync(join(here, 'first-year.rec')).subarray(0, 9));
+  site = await serve(pageDir, { 'first-year.rec': join(here, 'first-year.rec'), 'damaged.rec': join(work, 'damaged.rec') });
+  chromium = await launch();
 });
 
 after(async () => {
@@ -35,78 +38,31 @@ after(async () => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
-// Each test in a browser context of its own: its own IndexedDB, so no
-// test finds another's saves.
-async function openPage(query) {
-  const context = await chromium.browser.createBrowserContext();
-  const page = await context.newPage();
-  page.on('close', () => context.close().catch(() => {}));
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  page.on('console', (m) => { if (m.type() === 'error' && !/favicon|404/.test(m.text())) errors.push(m.text()); });
-  await page.goto(site.url + query);
-  await framesAfter(page, 0);
-  return { page, errors };
-}
+// Each test in a browser context of its own: its own storage.
+const openPage = (query) => open(chromium, site.url + query);
 
 // The headless backend's run of the same script: its shots and dumps.
-function headless(script, name, extra = []) {
-  const shots = join(work, name);
-  execFileSync('mkdir', ['-p', shots]);
-  execFileSync(game, ['--headless', '--script', script, '--shots', shots, '--seed', seed,
-    '--save-dir', join(shots, 'saves'), ...extra], { stdio: ['ignore', 'ignore', 'inherit'] });
-  return shots;
-}
+const headless = (script, name, extra = []) => runHeadless(game, script, join(work, name), { seed, extra });
 
-function pngRgb(path) {
-  return execFileSync('convert', [path, '-depth', '8', 'rgb:-'], { maxBuffer: 4 << 20 });
-}
-
-async function canvasRgb(page) {
-  const rgba = await page.evaluate(() => {
-    const c = document.getElementById('screen').getContext('2d');
-    return Array.from(c.getImageData(0, 0, 640, 480).data);
-  });
-  const rgb = Buffer.alloc(640 * 480 * 3);
-  for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
-    rgb[j] = rgba[i];
-    rgb[j + 1] = rgba[i + 1];
-    rgb[j + 2] = rgba[i + 2];
-  }
-  return rgb;
-}
-
-function differences(a, b) {
-  let count = 0;
-  let first = null;
-  for (let i = 0; i < a.length; i += 3) {
-    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) {
-      if (!first) first = [(i / 3) % 640, Math.floor(i / 3 / 640)];
-      count++;
-    }
-  }
-  return { count, first };
-}
-
-test('the page loads and shows the title, crisp and letterboxed', async () => {
+test('the page loads and shows the title, filling the window', async () => {
   const { page, errors } = await openPage(`?seed=${seed}`);
   const layout = await page.evaluate(() => {
     const c = document.getElementById('screen');
     const r = c.getBoundingClientRect();
     return { width: r.width, height: r.height, rendering: getComputedStyle(c).imageRendering,
       status: getComputedStyle(document.getElementById('status')).display,
-      source: document.querySelector('a[href="sirvetu-source.tar.gz"]') !== null };
+      source: document.querySelector('#panel a[href="sirvetu-source.tar.gz"]') !== null };
   });
-  // 800x640 holds the screen once; the canvas keeps 4:3 and whole pixels.
-  assert.deepEqual([layout.width, layout.height], [640, 480]);
+  // 800x640 holds once the screen, 80 % of the full fit: the full fit it is.
+  assert.deepEqual([layout.width, layout.height], [800, 600]);
   assert.equal(layout.rendering, 'pixelated');
   assert.equal(layout.status, 'none', 'the loading note is gone');
-  assert.ok(layout.source, 'the source is linked below the canvas');
+  assert.ok(layout.source, 'the source is linked from the page\'s menu');
   await page.setViewport({ width: 1400, height: 1100 });
-  await page.waitForFunction(() => document.getElementById('screen').getBoundingClientRect().width !== 640,
+  await page.waitForFunction(() => document.getElementById('screen').getBoundingClientRect().width !== 800,
     { timeout: 5000 }).catch(() => {});
   const bigger = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().width);
-  assert.equal(bigger, 1280, 'twice the size where twice fits');
+  assert.equal(bigger, 1280, 'twice the size where twice is 91 % of the fit');
   // Past the intro's timed wait the game waits on keys alone: a busy loop
   // that never sleeps polls a million times a second, a sleeping one tens.
   await playScript(page, parseScript(join(here, 'scripts', 'to-main-screen.txt')));
@@ -139,7 +95,7 @@ test('keys and the mouse play a month as the headless backend does', async () =>
   const seen = [];
   await playScript(page, parseScript(script), {
     onShot: async (name) => {
-      const diff = differences(await canvasRgb(page), pngRgb(join(reference, name)));
+      const diff = differences(await frameRgb(page), pngRgb(join(reference, name)));
       assert.equal(diff.count, 0, `${name}: ${diff.count} pixels differ, the first at ${diff.first}`);
       seen.push(name);
     },
@@ -168,7 +124,7 @@ test('?lang=en shows the English game, frame for frame the headless one', async 
   const seen = [];
   await playScript(page, parseScript(script), {
     onShot: async (name) => {
-      const shown = await canvasRgb(page);
+      const shown = await frameRgb(page);
       const diff = differences(shown, pngRgb(join(english, name)));
       assert.equal(diff.count, 0, `${name}: ${diff.count} pixels differ, the first at ${diff.first}`);
       if (name === 'main.png') assert.ok(differences(shown, pngRgb(join(estonian, name))).count > 0, 'not Estonian');
@@ -200,8 +156,18 @@ test('a game saved in slot 2 is there after a reload, and Continue resumes the a
   assert.equal(fresh.month, 1, 'the reloaded page starts a new game');
   for (const field of ['month', 'year', 'money', 'armySoldiers', 'counties'])
     assert.deepEqual(loaded[field], saved[field], field);
-  // The page's Continue resumes the campaign autosaved as February began.
-  await Promise.all([page.waitForNavigation(), page.click('#continue')]);
+  // The page's Continue asks before it drops the month in progress, then
+  // resumes the campaign autosaved as February began.
+  await page.click('#menu');
+  await page.click('#continue');
+  await page.waitForFunction(() => document.getElementById('ask').open, { timeout: 5000 });
+  await page.click('#ask-no');
+  assert.equal(await page.evaluate(() => document.getElementById('ask').open), false);
+  assert.doesNotMatch(page.url(), /continue=1/, 'no: the month goes on');
+  await page.click('#menu');
+  await page.click('#continue');
+  await page.waitForFunction(() => document.getElementById('ask').open, { timeout: 5000 });
+  await Promise.all([page.waitForNavigation(), page.click('#ask-yes')]);
   assert.match(page.url(), /[?&]continue=1/);
   await framesAfter(page, 0);
   await playScript(page, parseScript(join(here, 'scripts', 'to-main-screen.txt')));
@@ -212,25 +178,36 @@ test('a game saved in slot 2 is there after a reload, and Continue resumes the a
   await page.close();
 });
 
-test('F12 hands the screen over as a PNG download, the picture on the canvas', async () => {
+test('F12 hands the screen over as a compressed PNG download and keeps none', async () => {
   const { page, errors } = await openPage(`?seed=${seed}`);
   const downloads = mkdtempSync(join(work, 'downloads-'));
-  const session = await page.createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads,
-    browserContextId: page.browserContext().id });
+  await allowDownloads(page, downloads);
   await playScript(page, parseScript(join(here, 'scripts', 'to-main-screen.txt')));
-  const shown = await canvasRgb(page);
+  const shown = await frameRgb(page);
   await page.keyboard.press('F12');
-  let files = [];
-  for (let i = 0; i < 200 && !files.some((f) => f.endsWith('.png')); i++) {
-    await new Promise((resolve) => setTimeout(resolve, 50));
-    files = readdirSync(downloads);
-  }
-  assert.deepEqual(files, ['sirvetu-1.png']);
+  const files = await downloaded(downloads, '.png');
+  assert.equal(files.length, 1, `downloads ${files}`);
+  assert.match(files[0], /^sirvetu-\d{8}-\d{6}\.png$/);
   const diff = differences(pngRgb(join(downloads, files[0])), shown);
   assert.equal(diff.count, 0, `${diff.count} pixels differ from the canvas, the first at ${diff.first}`);
-  // The same file stays in the browser's save folder.
-  assert.ok(await page.evaluate(() => window.Module.FS.analyzePath('/saves/sirvetu-1.png').exists));
+  // The browser's encoder compresses; the stored-deflate writer made 922 KB.
+  const size = statSync(join(downloads, files[0])).size;
+  assert.ok(size < 100000, `${size} bytes`);
+  // Nothing of it stays in the page's storage.
+  const kept = await page.evaluate(async () => {
+    const names = window.Module.FS.readdir('/saves').filter((n) => /png/i.test(n));
+    const db = await new Promise((resolve, reject) => {
+      const r = indexedDB.open('sirvetu');
+      r.onsuccess = () => resolve(r.result);
+      r.onerror = () => reject(r.error);
+    });
+    const keys = await new Promise((resolve) => {
+      const r = db.transaction('files').objectStore('files').getAllKeys();
+      r.onsuccess = () => resolve(r.result);
+    });
+    return names.concat(keys.filter((k) => /png/i.test(k)));
+  });
+  assert.deepEqual(kept, []);
   assert.deepEqual(errors, []);
   await page.close();
 });
@@ -334,10 +311,36 @@ test('a replay from another site is refused and the game does not start', async 
   const asked = [];
   page.on('request', (r) => asked.push(r.url()));
   // Another origin on this machine: another port of the loopback.
-  await page.goto(site.url + '?replay=' + encodeURIComponent('http://localhost:1/x.rec'));
+  await page.goto(site.url + '?lang=en&replay=' + encodeURIComponent('http://localhost:1/x.rec'));
   await page.waitForFunction(() => /must be a file of this site/.test(document.getElementById('status').textContent),
     { timeout: 20000 });
   assert.equal(await page.evaluate(() => window.sirvetuPage.frames), 0);
   assert.ok(!asked.some((u) => new URL(u).port === '1'), 'nothing is fetched from elsewhere');
   await context.close();
+});
+
+test('a start that fails says why on the page and how to begin again', async () => {
+  const cases = [
+    { query: '?seed=9999999999', says: /^Mäng ei käivitunud\. --seed needs a whole number 0\.\.4294967295/ },
+    { query: '?lang=en&replay=damaged.rec', says: /^The game could not start\. \/replay\/session\.rec: .+/ },
+    { query: '?replay=missing.rec', says: /^Kordust ei saanud laadida: missing\.rec: HTTP 404/ },
+  ];
+  for (const { query, says } of cases) {
+    const { page } = await open(chromium, site.url + query, { firstFrame: false });
+    await page.waitForFunction(() => document.getElementById('status-action').querySelector('a') !== null,
+      { timeout: 20000 });
+    const shown = await page.evaluate(() => ({ text: document.getElementById('status').textContent,
+      bar: getComputedStyle(document.getElementById('progress')).display,
+      link: document.querySelector('#status-action a').getAttribute('href') }));
+    assert.match(shown.text, says, query);
+    assert.equal(shown.bar, 'none', `${query}: no loading bar`);
+    // The link begins a new campaign, in the page's language.
+    assert.equal(shown.link, query.includes('lang=en') ? '/?lang=en' : '/', query);
+    if (query === '?seed=9999999999') {
+      await Promise.all([page.waitForNavigation(), page.click('#status-action a')]);
+      await framesAfter(page, 0);
+      assert.equal(await page.evaluate(() => window.sirvetuPage.ended), null);
+    }
+    await page.close();
+  }
 });

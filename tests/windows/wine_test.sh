@@ -488,9 +488,10 @@ EOF
             mkdir -p "$work/$program-icons"
             wrestool -x --type=14 "$file" > "$work/$program.ico"
             icotool -x -o "$work/$program-icons" "$work/$program.ico" || fail "$program: the icon does not read"
-            [ "$(find "$work/$program-icons" -name '*.png' | wc -l)" -eq 6 ] ||
-                fail "$program: $(find "$work/$program-icons" -name '*.png' | wc -l) icon sizes, not 6"
-            for size in 16 32 48 64 128 256; do
+            # Every size of the desktop's that an icon file can hold: up to 256 px.
+            [ "$(find "$work/$program-icons" -name '*.png' | wc -l)" -eq 7 ] ||
+                fail "$program: $(find "$work/$program-icons" -name '*.png' | wc -l) icon sizes, not 7"
+            for size in 16 32 48 64 128 192 256; do
                 image=$(find "$work/$program-icons" -name "*_${size}x${size}x32.png" | head -n 1)
                 [ -n "$image" ] || fail "$program: no $size px icon"
                 differ=$(compare -metric AE "$image" "$icons/${size}x${size}/apps/ee.sirvetu.Sirvetu.png" null: 2>&1 || true)

@@ -33,7 +33,8 @@ struct IconSize {
     int size;
     int base;  // index into bases
 };
-const IconSize sizes[] = {{16, 0}, {32, 1}, {48, 0}, {64, 1}, {128, 1}, {256, 1}};
+// 192 and 512 are the sizes an installed web app asks for.
+const IconSize sizes[] = {{16, 0}, {32, 1}, {48, 0}, {64, 1}, {128, 1}, {192, 1}, {256, 1}, {512, 1}};
 constexpr int windowIconSize = 64;
 
 // Inside the tile: a square whose corners are rounded off with `radius`.
@@ -233,7 +234,8 @@ bool writeIcons(const MkdataArgs& args, std::string& error) {
     for (const IconSize& icon : sizes) {
         const IconBase& base = bases[icon.base];
         const std::vector<uint8_t> rgba = toRgba(drawn[icon.base], base.size, icon.size);
-        drawnSizes.emplace_back(icon.size, rgba);
+        // An icon file names sizes up to 256 px; larger ones are the page's.
+        if (icon.size <= 256) drawnSizes.emplace_back(icon.size, rgba);
         const std::string name = std::to_string(icon.size) + "x" + std::to_string(icon.size);
         const std::string dir = args.iconDir + "/hicolor/" + name + "/apps";
         std::error_code ec;

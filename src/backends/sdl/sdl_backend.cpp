@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The real machine: an SDL2 window showing the 640x480 framebuffer scaled by
-// whole pixels, the host's keyboard and mouse, the speaker as a square wave.
+// The real machine: an SDL2 window showing the 640x480 framebuffer, scaled as
+// picture_fit.h says, the host's keyboard and mouse, the speaker as a square
+// wave.
 #include <SDL.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "backends/backends.h"
 #include "backends/clicks.h"
 #include "backends/pacing.h"
+#include "backends/picture_fit.h"
 #include "backends/sdl/window_icon.h"
 #include "backends/square_wave.h"
 #include "host/console.h"
@@ -232,6 +234,7 @@ private:
     bool presentIfDue(bool force);
     bool changed();
     void present();
+    void fillScreenTexture(const uint32_t (&colours)[16]);
     void drawCursorImage();
 
     InputSink& input;
@@ -240,6 +243,11 @@ private:
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* screen = nullptr;
+    // The frame enlarged by whole pixels, which the renderer shrinks smoothly
+    // to the room: where no whole step fills it nearly.
+    SDL_Texture* sharp = nullptr;
+    int sharpFactor = 0;  // 0 while the whole steps need none
+    bool wholeScale = false;
     SDL_Texture* cursor = nullptr;
     const char* const* cursorDrawn = nullptr;  // the image the cursor texture holds
     Uint32 screenFormat = SDL_PIXELFORMAT_RGB888;
@@ -282,6 +290,7 @@ SdlBackend::~SdlBackend() {
     if (audioOpener.joinable()) audioOpener.join();
     if (audio) SDL_CloseAudioDevice(audio);
     if (cursor) SDL_DestroyTexture(cursor);
+    if (sharp) SDL_DestroyTexture(sharp);
     if (screen) SDL_DestroyTexture(screen);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
@@ -326,6 +335,7 @@ bool SdlBackend::start(const BackendOptions& options, std::string& error) {
 
     wantedScale = options.scale;
     windowScale = options.scale;
+    wholeScale = options.wholeScale;
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.window) {
         // The borders are known only once the window shows; startSettling
@@ -351,6 +361,8 @@ bool SdlBackend::start(const BackendOptions& options, std::string& error) {
     SDL_SetWindowMinimumSize(window, screenWidth / 2, screenHeight / 2);
     setWindowIcon(window);
     if (!createRenderer(error) || !createTextures(error)) return false;
+    // Once the textures' format is known.
+    fitScale();
     SDL_ShowCursor(SDL_DISABLE);
     if (!options.mute) audioOpener = std::thread([this] { openAudio(); });
     return true;
@@ -380,7 +392,6 @@ bool SdlBackend::createRenderer(std::string& error) {
         return false;
     }
     SDL_RenderSetLogicalSize(renderer, screenWidth, screenHeight);
-    fitScale();
     return true;
 }
 
@@ -451,12 +462,33 @@ void SdlBackend::windowResized(int w, int h) {
     rememberWindowMode(false, windowScale);
 }
 
+// Whole steps where one nearly fills the room, else the room filled by the
+// smooth step over a whole enlargement; a room smaller than the screen
+// shrinks the picture rather than cut it off.
 void SdlBackend::fitScale() {
-    // Whole-pixel scaling, except in a window too small for even one: then
-    // the picture shrinks to fit rather than being cut off.
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) return;
-    SDL_RenderSetIntegerScale(renderer, w >= screenWidth && h >= screenHeight ? SDL_TRUE : SDL_FALSE);
+    const PictureFit fit = pictureFit(w, h, wholeScale);
+    SDL_RenderSetIntegerScale(renderer, fit.whole ? SDL_TRUE : SDL_FALSE);
+    const int factor = fit.whole ? 0 : sharpPrescale(fit.scale);
+    if (factor == sharpFactor) return;
+    if (sharp) SDL_DestroyTexture(sharp);
+    sharp = nullptr;
+    sharpFactor = 0;
+    if (factor > 0) {
+        sharp = SDL_CreateTexture(renderer, screenFormat, SDL_TEXTUREACCESS_STREAMING, screenWidth * factor,
+                                  screenHeight * factor);
+        // Without it the frame is shown at the renderer's own scale.
+        if (sharp && SDL_SetTextureScaleMode(sharp, SDL_ScaleModeLinear) == 0) {
+            sharpFactor = factor;
+        } else if (sharp) {
+            SDL_DestroyTexture(sharp);
+            sharp = nullptr;
+        }
+    }
+    // The texture now shown holds no frame yet.
+    shownGeneration = latest.generation - 1;
+    exposed = true;
 }
 
 bool SdlBackend::createTextures(std::string& error) {
@@ -743,6 +775,9 @@ void SdlBackend::toggleFullScreen() {
         startSettling();
         return;
     }
+    // A window still settling would fit itself and be remembered after the
+    // full screen has come.
+    settleUntil = 0;
     rememberWindowMode(true, windowScale);
     // As at the start: no window manager may be there to make it cover the
     // screen.
@@ -823,6 +858,29 @@ void SdlBackend::drawCursorImage() {
     cursorDrawn = latest.cursorShape;
 }
 
+// The frame through the palette into the texture that is shown, each pixel
+// sharpFactor times over in both directions when that is the sharp one.
+void SdlBackend::fillScreenTexture(const uint32_t (&colours)[16]) {
+    const int factor = sharp ? sharpFactor : 1;
+    SDL_Texture* texture = sharp ? sharp : screen;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
+    const uint8_t* source = latest.pixels;
+    for (int y = 0; y < screenHeight; ++y) {
+        const uint8_t* from = source + y * screenWidth;
+        auto* first = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * factor * pitch);
+        for (int x = 0; x < screenWidth; ++x) {
+            const uint32_t colour = colours[from[x] & 15];
+            for (int i = 0; i < factor; ++i) first[x * factor + i] = colour;
+        }
+        for (int i = 1; i < factor; ++i)
+            std::memcpy(static_cast<uint8_t*>(pixels) + (y * factor + i) * pitch, first,
+                        sizeof(uint32_t) * screenWidth * factor);
+    }
+    SDL_UnlockTexture(texture);
+}
+
 void SdlBackend::present() {
     const uint8_t(&palette)[16][3] = latest.colours;
     uint32_t generation = latest.generation;
@@ -833,17 +891,7 @@ void SdlBackend::present() {
             colours[i] = format ? SDL_MapRGB(format, palette[i][0], palette[i][1], palette[i][2]) : 0;
         }
         if (format) SDL_FreeFormat(format);
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(screen, nullptr, &pixels, &pitch) == 0) {
-            const uint8_t* source = latest.pixels;
-            for (int y = 0; y < screenHeight; ++y) {
-                uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-                const uint8_t* from = source + y * screenWidth;
-                for (int x = 0; x < screenWidth; ++x) row[x] = colours[from[x] & 15];
-            }
-            SDL_UnlockTexture(screen);
-        }
+        fillScreenTexture(colours);
         shownGeneration = generation;
         std::memcpy(shownPalette, palette, sizeof palette);
     }
@@ -855,7 +903,7 @@ void SdlBackend::present() {
     }
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, screen, nullptr, nullptr);
+    SDL_RenderCopy(renderer, sharp ? sharp : screen, nullptr, nullptr);
     // The pointer's own place: it moves during a sleep too, while the screen
     // the PC handed over stays as it was.
     shownCursor = latest.cursorVisible;

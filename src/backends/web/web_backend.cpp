@@ -16,9 +16,7 @@
 #include "backends/backends.h"
 #include "backends/clicks.h"
 #include "backends/pacing.h"
-#include "host/console.h"
-#include "host/files.h"
-#include "host/png_writer.h"
+#include "backends/picture_fit.h"
 #include "pc/backend.h"
 #include "pc/screen_image.h"
 
@@ -56,11 +54,21 @@ EM_JS(void, sirvetu_web_present, (const uint8_t* rgba, int width, int height), {
 
 EM_JS(void, sirvetu_web_tone, (int hertz), { Module.sirvetu.tone(hertz); });
 
-EM_JS(void, sirvetu_web_sync, (), {
-    Asyncify.handleSleep(function(wakeUp) { Module.sirvetu.sync(wakeUp); });
+// While the tab is hidden the game stands still; this returns once it shows.
+// (An import that may sleep calls handleSleep every time, also when it
+// wakes at once, or the rewind after a sleep would not end.)
+EM_JS(void, sirvetu_web_wait_visible, (), {
+    Asyncify.handleSleep(function(wakeUp) { Module.sirvetu.whenVisible(wakeUp); });
 });
 
-EM_JS(void, sirvetu_web_download, (const char* path), { Module.sirvetu.download(UTF8ToString(path)); });
+// Milliseconds the tab has been hidden since the page began, which the
+// game's clock leaves out.
+EM_JS(double, sirvetu_web_hidden_ms, (), { return Module.sirvetu.hiddenMs(); });
+
+// The browser's own encoder makes the PNG.
+EM_JS(void, sirvetu_web_screenshot, (const uint8_t* rgba, int width, int height), {
+    Module.sirvetu.screenshot(HEAPU8.slice(rgba, rgba + width * height * 4), width, height);
+});
 
 EM_JS(void, sirvetu_web_finished, (int code), { Module.sirvetu.finished(code); });
 
@@ -87,27 +95,27 @@ WebBackend* running = nullptr;
 
 class WebBackend : public Backend {
 public:
-    WebBackend(const BackendOptions& options, const BackendServices& services)
+    WebBackend(const BackendOptions& /*options*/, const BackendServices& services)
         : input_(services.input),
           state_(services.state),
           clicks_(services.input),
-          saveDir_(options.saveDir),
           rgba_(size_t{screenWidth} * screenHeight * 4, 255) {
         running = this;
-        start_ = emscripten_get_now();
+        start_ = emscripten_get_now() - sirvetu_web_hidden_ms();
         lastYield_ = 0;
-        setSaveWrittenHook([] { sirvetu_web_sync(); });
     }
     ~WebBackend() override {
-        setSaveWrittenHook(nullptr);
         if (running == this) running = nullptr;
     }
     WebBackend(const WebBackend&) = delete;
     WebBackend& operator=(const WebBackend&) = delete;
 
-    uint64_t now() override { return static_cast<uint64_t>((emscripten_get_now() - start_) * 1000.0); }
+    uint64_t now() override {
+        return static_cast<uint64_t>((emscripten_get_now() - sirvetu_web_hidden_ms() - start_) * 1000.0);
+    }
 
     void sleep(unsigned milliseconds) override {
+        sirvetu_web_wait_visible();
         // A replay's steps; its pauses and its pace sleep as any wait does.
         if (latest_.replaying && milliseconds == 0) {
             fastForward();
@@ -126,6 +134,7 @@ public:
     }
 
     void poll(PollKind kind, bool keyBufferEmpty) override {
+        sirvetu_web_wait_visible();
         pacing_.pollBegins(kind);
         // The game reads the mouse state as soon as this returns.
         if (kind == PollKind::mouse) clicks_.gameReadMouse();
@@ -248,29 +257,18 @@ private:
         shownY_ = latest_.cursorY;
     }
 
-    // Kept in the save folder, and so in the browser's storage, then handed
-    // to the player as a download.
+    // Handed to the player as a download; nothing is kept in the browser.
     void screenshot() {
         if (!latest_.graphics) return;
-        std::string path;
-        for (int n = 1; n < 1000; ++n) {
-            path = saveDir_ + "/sirvetu-" + std::to_string(n) + ".png";
-            FileStatus status;
-            if (!readPlainFile(path, 1, status) && status.fault == FileFault::missing) break;
-        }
-        if (!writePngFile(path, screenWidth, screenHeight, screenRgb(latest_))) {
-            writeErrorLine("sirvetu: screenshot not written to " + path);
-            return;
-        }
-        sirvetu_web_sync();
-        sirvetu_web_download(path.c_str());
+        std::vector<uint8_t> rgba(size_t{screenWidth} * screenHeight * 4, 255);
+        screenPixels(latest_, rgba.data(), 4);
+        sirvetu_web_screenshot(rgba.data(), screenWidth, screenHeight);
     }
 
     InputSink& input_;
     StateReporter state_;
     ClickPairing clicks_;
     PollPacing pacing_;
-    std::string saveDir_;
     std::vector<uint8_t> rgba_;
     Screen latest_;
     double start_ = 0;
@@ -307,4 +305,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* sirvetu_frame_hash() {
 
 extern "C" EMSCRIPTEN_KEEPALIVE int sirvetu_replay_playing() {
     return running && running->replaying() ? 1 : 0;
+}
+
+// The page sizes its picture by the window's rule: the scale for a room of
+// that many CSS pixels, negative where it is no whole step.
+extern "C" EMSCRIPTEN_KEEPALIVE double sirvetu_picture_scale(double width, double height, int wholeOnly) {
+    const PictureFit fit = pictureFit(width, height, wholeOnly != 0);
+    return fit.whole ? fit.scale : -fit.scale;
 }

@@ -25,9 +25,8 @@
 
 namespace {
 
-constexpr int months = 120;
-
 void BM_TenYearsOfPass(benchmark::State& bench) {
+    const int months = static_cast<int>(bench.range(1));
     double virtualMs = 0;
     double realMs = 0;
     int reached = 0;
@@ -72,6 +71,11 @@ void BM_TenYearsOfPass(benchmark::State& bench) {
     bench.counters["virtual_s"] = virtualMs / 1000.0 / static_cast<double>(bench.iterations());
     bench.counters["virtual_per_real"] = realMs > 0 ? virtualMs / realMs : 0;
 }
-BENCHMARK(BM_TenYearsOfPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TenYearsOfPass)
+    ->Args({0, 120})
+    ->Args({1, 120})
+    ->Args({0, 1200})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include "host/files.h"
 #include "pc/font.h"
+#include "pc/graphics_internal.h"
+#include "pc/line_raster.h"
 #include "pc/trace_internal.h"
 
 namespace {
@@ -30,6 +32,7 @@ struct GraphicsState {
     int textHoriz = LeftText;
     int textVert = TopText;
     uint32_t generation = 1;
+    uint8_t shown[16][3] = {};  // RGB of each index as the palette shows it now
 };
 
 GraphicsState g;
@@ -66,24 +69,30 @@ void touch() {
     ++g.generation;
 }
 
-// One-pixel line from Bresenham; thick lines are three of them side by side
-// across the line's minor axis.
-void thinLine(int x1, int y1, int x2, int y2) {
-    int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
-    int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
-    int err = dx + dy;
-    for (;;) {
-        plot(x1, y1, g.colour);
-        if (x1 == x2 && y1 == y2) break;
-        int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x1 += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y1 += sy;
-        }
+// Every poll hands the backend the colours shown; they change only here.
+void paletteChanged() {
+    for (int i = 0; i < 16; ++i) {
+        const int ega = i == 0 ? g.palette[g.background] : g.palette[i];
+        std::memcpy(g.shown[i], g.egaColours[ega], 3);
+    }
+}
+
+bool lineOnScreen(int x1, int y1, int x2, int y2, int margin) {
+    return std::min(x1, x2) >= margin && std::min(y1, y2) >= margin &&
+           std::max(x1, x2) < screenWidth - margin && std::max(y1, y2) < screenHeight - margin;
+}
+
+void drawLine(int x1, int y1, int x2, int y2) {
+    const bool thick = g.thickness == ThickWidth;
+    const auto c = static_cast<uint8_t>(g.colour);
+    if (y1 == y2 && !thick) {
+        plotRow(y1, std::min(x1, x2), std::max(x1, x2));
+    } else if (lineOnScreen(x1, y1, x2, y2, thick ? 1 : 0)) {
+        // A line lies within the box of its ends: inside the screen with
+        // them, it needs no clipping.
+        forEachLinePixel(x1, y1, x2, y2, thick, [c](int x, int y) { g.pixels[y][x] = c; });
+    } else {
+        forEachLinePixel(x1, y1, x2, y2, thick, [c](int x, int y) { plot(x, y, c); });
     }
 }
 
@@ -234,6 +243,7 @@ bool initGraph(std::string& error) {
     g.textHoriz = LeftText;
     g.textVert = TopText;
     g.active = true;
+    paletteChanged();
     touch();
     return true;
 }
@@ -256,6 +266,7 @@ void clearDevice() {
 void setPalette(int index, int colour) {
     if (index < 0 || index > 15) return;
     g.palette[index] = static_cast<uint8_t>(colour & 63);
+    paletteChanged();
     touch();
 }
 
@@ -265,6 +276,7 @@ int getPaletteEntry(int index) {
 
 void setBkColor(int index) {
     g.background = index & 15;
+    paletteChanged();
     touch();
 }
 
@@ -300,6 +312,13 @@ void setFillPattern(const uint8_t pattern[8], int colour) {
     g.fillColour = colour & 15;
 }
 
+void plotRow(int y, int x1, int x2) {
+    if (y < 0 || y >= screenHeight) return;
+    x1 = std::max(x1, 0);
+    x2 = std::min(x2, screenWidth - 1);
+    if (x1 <= x2) std::memset(&g.pixels[y][x1], g.colour, static_cast<size_t>(x2 - x1 + 1));
+}
+
 void putPixel(int x, int y, int colour) {
     plot(x, y, colour);
     touch();
@@ -310,16 +329,7 @@ int getPixel(int x, int y) {
 }
 
 void line(int x1, int y1, int x2, int y2) {
-    thinLine(x1, y1, x2, y2);
-    if (g.thickness == ThickWidth) {
-        if (std::abs(x2 - x1) >= std::abs(y2 - y1)) {
-            thinLine(x1, y1 - 1, x2, y2 - 1);
-            thinLine(x1, y1 + 1, x2, y2 + 1);
-        } else {
-            thinLine(x1 - 1, y1, x2 - 1, y2);
-            thinLine(x1 + 1, y1, x2 + 1, y2);
-        }
-    }
+    drawLine(x1, y1, x2, y2);
     touch();
 }
 
@@ -335,8 +345,17 @@ void bar(int x1, int y1, int x2, int y2) {
     if (y1 > y2) std::swap(y1, y2);
     x1 = std::max(x1, 0), y1 = std::max(y1, 0);
     x2 = std::min(x2, screenWidth - 1), y2 = std::min(y2, screenHeight - 1);
-    for (int y = y1; y <= y2; ++y)
-        for (int x = x1; x <= x2; ++x) g.pixels[y][x] = patternPixel(x, y);
+    for (int y = y1; y <= y2 && x1 <= x2; ++y) {
+        const uint8_t bits = g.fillPattern[y & 7];
+        uint8_t* row = &g.pixels[y][0];
+        if (bits == 0x00 || bits == 0xFF) {
+            std::memset(row + x1, bits ? g.fillColour : 0, static_cast<size_t>(x2 - x1 + 1));
+            continue;
+        }
+        uint8_t colours[8];
+        for (int i = 0; i < 8; ++i) colours[i] = patternPixel(i, y);
+        for (int x = x1; x <= x2; ++x) row[x] = colours[x & 7];
+    }
     touch();
 }
 
@@ -490,8 +509,5 @@ uint32_t framebufferGeneration() {
 }
 
 void shownColours(uint8_t rgb[16][3]) {
-    for (int i = 0; i < 16; ++i) {
-        int ega = i == 0 ? g.palette[g.background] : g.palette[i];
-        std::memcpy(rgb[i], g.egaColours[ega], 3);
-    }
+    std::memcpy(rgb, g.shown, sizeof g.shown);
 }

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing calls the screens rely on: fills that respect outlines, patterns
 // tied to the screen, images that restore what they saved.
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "reference_drawing.h"
 #include "support/harness.h"
 
 namespace {
@@ -14,6 +16,14 @@ class GraphicsTest : public HeadlessTest {};
 std::vector<uint8_t> snapshot() {
     const uint8_t* fb = framebuffer();
     return std::vector<uint8_t>(fb, fb + screenWidth * screenHeight);
+}
+
+// Where two screens first differ, or nothing when they are the same.
+std::string firstDifference(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want) {
+    const auto at = std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin();
+    if (at == static_cast<long>(got.size())) return "";
+    return "pixel " + std::to_string(at % screenWidth) + "," + std::to_string(at / screenWidth) + " is " +
+           std::to_string(got[at]) + ", not " + std::to_string(want[at]);
 }
 
 // Independent reference: which pixels a 4-connected fill from (x, y) bounded by
@@ -193,6 +203,37 @@ TEST_F(GraphicsTest, ThickLinesAreThreePixelsAcross) {
     EXPECT_EQ(getPixel(299, 150), 6);
     EXPECT_EQ(getPixel(301, 150), 6);
     EXPECT_EQ(getPixel(302, 150), 0);
+}
+
+// Lines take short cuts (a row at once, no clipping inside the screen);
+// they must set the pixels of Bresenham's line, clipped, wherever they lie.
+TEST_F(GraphicsTest, LinesAreBresenhamsClippedAtEveryEdge) {
+    struct Ends {
+        int x1, y1, x2, y2;
+    };
+    const Ends lines[] = {
+        {0, 0, 639, 0},      {0, 479, 639, 479},   {-1, 5, 10, 5},       {630, 7, 640, 7},
+        {0, 0, 0, 479},      {639, 0, 639, 479},   {5, -1, 5, 10},       {8, 470, 8, 480},
+        {0, 0, 639, 479},    {639, 0, 0, 479},     {1, 1, 638, 478},     {-1, 240, 640, 241},
+        {320, -1, 321, 480}, {-50, 30, 30, -50},   {700, 500, -60, -70}, {300, 200, 300, 200},
+        {0, 0, 0, 0},        {639, 479, 639, 479}, {640, 100, 640, 100}, {10, 100, 600, 130},
+        {10, 100, 40, 400},  {1, 5, 1, 200},       {638, 5, 638, 200},   {5, 1, 200, 1},
+        {5, 478, 200, 478},  {-1, 5, 10, 20},      {5, 30, -1, 60},      {630, 5, 640, 20},
+        {0, 100, 1, 300},    {639, 100, 638, 300},
+    };
+    for (bool thick : {false, true}) {
+        for (const Ends& e : lines) {
+            clearDevice();
+            referenceLine(e.x1, e.y1, e.x2, e.y2, thick, 13);
+            const std::vector<uint8_t> expected = snapshot();
+            clearDevice();
+            setColor(13);
+            setLineStyle(SolidLn, 0, thick ? ThickWidth : NormWidth);
+            line(e.x1, e.y1, e.x2, e.y2);
+            EXPECT_EQ(firstDifference(snapshot(), expected), "")
+                << (thick ? "thick " : "") << "line " << e.x1 << "," << e.y1 << " to " << e.x2 << "," << e.y2;
+        }
+    }
 }
 
 TEST_F(GraphicsTest, ArcsRunCounterClockwiseFromThreeOClock) {

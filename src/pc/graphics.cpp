@@ -77,6 +77,40 @@ void paletteChanged() {
     }
 }
 
+// Pixels from..to of a row in a pattern's eight colours, which repeat every
+// eight pixels from the screen's left edge: eight at a time where aligned.
+void paintPatternRow(uint8_t* pixels, int from, int to, const uint8_t colours[8]) {
+    int x = from;
+    for (; x <= to && (x & 7) != 0; ++x) pixels[x] = colours[x & 7];
+    uint64_t word = 0;
+    std::memcpy(&word, colours, 8);
+    for (; x + 7 <= to; x += 8) std::memcpy(pixels + x, &word, 8);
+    for (; x <= to; ++x) pixels[x] = colours[x & 7];
+}
+
+// Eight pixels that a fill may take: none painted yet, none the border.
+bool eightOpen(const uint8_t* pixels, uint8_t border) {
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    uint64_t word = 0;
+    std::memcpy(&word, pixels, 8);
+    if (word & highs) return false;
+    const uint64_t borders = word ^ (ones * border);  // a zero byte where the border is
+    return ((borders - ones) & ~borders & highs) == 0;
+}
+
+// Eight pixels at a time: byte by byte this is most of a large fill's cost.
+void clearPaintedMarks(uint8_t* pixels, int count) {
+    constexpr uint64_t colourBits = 0x0F0F0F0F0F0F0F0Full;
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, pixels + i, 8);
+        word &= colourBits;
+        std::memcpy(pixels + i, &word, 8);
+    }
+    for (; i < count; ++i) pixels[i] &= 15;
+}
+
 bool lineOnScreen(int x1, int y1, int x2, int y2, int margin) {
     return std::min(x1, x2) >= margin && std::min(y1, y2) >= margin &&
            std::max(x1, x2) < screenWidth - margin && std::max(y1, y2) < screenHeight - margin;
@@ -354,7 +388,7 @@ void bar(int x1, int y1, int x2, int y2) {
         }
         uint8_t colours[8];
         for (int i = 0; i < 8; ++i) colours[i] = patternPixel(i, y);
-        for (int x = x1; x <= x2; ++x) row[x] = colours[x & 7];
+        paintPatternRow(row, x1, x2, colours);
     }
     touch();
 }
@@ -378,60 +412,62 @@ void floodFill(int x, int y, int border) {
     // pixels carry bit 7 until the fill ends, so that they (which may now hold
     // any colour, the border's included) are not taken for new ones.
     constexpr uint8_t painted = 0x80;
-    uint8_t rowColours[8];
-    int rowColoursFor = -1;
-    int top = y, bottom = y;
-    auto open = [&](int px, int py) {
-        const uint8_t v = g.pixels[py][px];
-        return v < painted && v != border;
-    };
-    auto paint = [&](int px, int py) {
-        if (rowColoursFor != (py & 7)) {
-            rowColoursFor = py & 7;
-            for (int i = 0; i < 8; ++i) rowColours[i] = static_cast<uint8_t>(patternPixel(i, py) | painted);
-        }
-        g.pixels[py][px] = rowColours[px & 7];
+    uint8_t rowColours[8][8];
+    for (int r = 0; r < 8; ++r)
+        for (int i = 0; i < 8; ++i) rowColours[r][i] = static_cast<uint8_t>(patternPixel(i, r) | painted);
+    int top = y, bottom = y, left = x, right = x;
+    auto paint = [&](uint8_t* pixels, int row, int from, int to) {
+        paintPatternRow(pixels, from, to, rowColours[row & 7]);
+        left = std::min(left, from);
+        right = std::max(right, to);
     };
     struct Span {
         int y, left, right, dy;  // grown from left..right on row y; search row y + dy
     };
     static std::vector<Span> stack;
     stack.clear();
-    auto push = [&](int py, int left, int right, int dy) {
-        if (py + dy >= 0 && py + dy < screenHeight) stack.push_back({py, left, right, dy});
+    auto push = [&](int py, int from, int to, int dy) {
+        if (py + dy >= 0 && py + dy < screenHeight) stack.push_back({py, from, to, dy});
     };
     push(y, x, x, 1);
     push(y + 1, x, x, -1);
     while (!stack.empty()) {
         Span s = stack.back();
         stack.pop_back();
-        int row = s.y + s.dy;
+        const int row = s.y + s.dy;
         top = std::min(top, row);
         bottom = std::max(bottom, row);
+        uint8_t* pixels = g.pixels[row];
+        auto open = [pixels, border](int px) { return pixels[px] < painted && pixels[px] != border; };
+        // A run is found whole, then painted at once.
         int px = s.left;
-        while (px >= 0 && open(px, row)) paint(px--, row);
+        while (px >= 7 && eightOpen(pixels + px - 7, static_cast<uint8_t>(border))) px -= 8;
+        while (px >= 0 && open(px)) --px;
         // When the parent's first pixel is closed here, go straight to looking
         // for the next open pixel under the parent.
         bool searching = px >= s.left;
         int start = px + 1;
         if (!searching) {
+            paint(pixels, row, start, s.left);
             if (start < s.left) push(row, start, s.left - 1, -s.dy);
             px = s.left + 1;
         }
         do {
             if (!searching) {
-                while (px < screenWidth && open(px, row)) paint(px++, row);
+                const int from = px;
+                while (px + 8 <= screenWidth && eightOpen(pixels + px, static_cast<uint8_t>(border))) px += 8;
+                while (px < screenWidth && open(px)) ++px;
+                if (px > from) paint(pixels, row, from, px - 1);
                 push(row, start, px - 1, s.dy);
                 if (px > s.right + 1) push(row, s.right + 1, px - 1, -s.dy);
             }
             searching = false;
-            for (++px; px <= s.right && !open(px, row); ++px) {
+            for (++px; px <= s.right && !open(px); ++px) {
             }
             start = px;
         } while (px <= s.right);
     }
-    for (int row = top; row <= bottom; ++row)
-        for (uint8_t& v : g.pixels[row]) v &= 15;
+    for (int row = top; row <= bottom; ++row) clearPaintedMarks(&g.pixels[row][left], right - left + 1);
     touch();
 }
 
@@ -468,34 +504,46 @@ void getImage(int x1, int y1, int x2, int y2, uint8_t* buffer) {
     buffer[1] = static_cast<uint8_t>((w - 1) >> 8);
     buffer[2] = static_cast<uint8_t>((h - 1) & 0xFF);
     buffer[3] = static_cast<uint8_t>((h - 1) >> 8);
-    int rowBytes = (w + 1) / 2;
+    const int rowBytes = (w + 1) / 2;
     uint8_t* out = buffer + 4;
-    for (int row = 0; row < h; ++row) {
-        for (int col = 0; col < rowBytes; ++col) {
-            int hi = getPixel(x1 + 2 * col, y1 + row);
-            int lo = (2 * col + 1 < w) ? getPixel(x1 + 2 * col + 1, y1 + row) : 0;
-            out[row * rowBytes + col] = static_cast<uint8_t>((hi << 4) | lo);
+    for (int row = 0; row < h; ++row, out += rowBytes) {
+        const int y = y1 + row;
+        if (y < 0 || y >= screenHeight || x1 >= screenWidth || x2 < 0) {
+            std::memset(out, 0, static_cast<size_t>(rowBytes));
+            continue;
         }
+        const uint8_t* pixels = g.pixels[y];
+        auto at = [&](int col) {
+            const int x = x1 + col;
+            return col < w && x >= 0 && x < screenWidth ? pixels[x] : 0;
+        };
+        int col = 0;
+        // Inside the screen, two pixels a byte without a check for each.
+        const int inside = x1 >= 0 && x2 < screenWidth ? w / 2 : 0;
+        for (; col < inside; ++col) {
+            const uint8_t* pair = pixels + x1 + 2 * col;
+            out[col] = static_cast<uint8_t>((pair[0] << 4) | pair[1]);
+        }
+        for (; col < rowBytes; ++col) out[col] = static_cast<uint8_t>((at(2 * col) << 4) | at(2 * col + 1));
     }
 }
 
 void putImage(int x, int y, const uint8_t* buffer, int mode) {
     int w = (buffer[0] | (buffer[1] << 8)) + 1;
     int h = (buffer[2] | (buffer[3] << 8)) + 1;
-    int rowBytes = (w + 1) / 2;
+    const int rowBytes = (w + 1) / 2;
+    const int first = std::max(0, -x), last = std::min(w, screenWidth - x);  // columns on screen
     const uint8_t* in = buffer + 4;
-    for (int row = 0; row < h; ++row) {
-        int py = y + row;
+    for (int row = 0; row < h; ++row, in += rowBytes) {
+        const int py = y + row;
         if (py < 0 || py >= screenHeight) continue;
-        for (int col = 0; col < w; ++col) {
-            int px = x + col;
-            if (px < 0 || px >= screenWidth) continue;
-            uint8_t byte = in[row * rowBytes + col / 2];
-            uint8_t value = (col & 1) ? (byte & 15) : (byte >> 4);
-            if (mode == XORPut)
-                g.pixels[py][px] ^= value;
-            else
-                g.pixels[py][px] = value;
+        uint8_t* pixels = g.pixels[py] + x;
+        if (mode == XORPut) {
+            for (int col = first; col < last; ++col)
+                pixels[col] ^= (col & 1) ? (in[col / 2] & 15) : (in[col / 2] >> 4);
+        } else {
+            for (int col = first; col < last; ++col)
+                pixels[col] = (col & 1) ? (in[col / 2] & 15) : (in[col / 2] >> 4);
         }
     }
     touch();

@@ -273,6 +273,64 @@ TEST_F(GraphicsTest, ImagesRoundTripAndXorTwiceRestores) {
     EXPECT_EQ(getPixel(191, 130), 0);
 }
 
+// Images are copied a row at a time; at the edges what lies off the screen
+// reads as 0 and is never written.
+TEST_F(GraphicsTest, ImagesAcrossTheEdgesKeepToTheScreen) {
+    auto shade = [](int x, int y) { return (x * 7 + y * 3) & 15; };
+    auto paintShades = [&] {
+        for (int y = 0; y < screenHeight; ++y)
+            for (int x = 0; x < screenWidth; ++x) putPixel(x, y, shade(x, y));
+    };
+    struct Box {
+        int x1, y1, x2, y2;
+    };
+    const Box boxes[] = {{10, 10, 40, 20},     {11, 10, 41, 20},     {-5, 30, 20, 40},    {-6, 30, 20, 40},
+                         {620, 470, 660, 500}, {621, 5, 639, 9},     {-20, -20, -1, -1},  {640, 0, 700, 10},
+                         {-1, -1, 200, 100},   {500, 400, 640, 480}, {300, 200, 300, 200}};
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(std::to_string(b.x1) + "," + std::to_string(b.y1) + " to " + std::to_string(b.x2) + "," +
+                     std::to_string(b.y2));
+        paintShades();
+        std::vector<uint8_t> image(imageSize(b.x1, b.y1, b.x2, b.y2));
+        getImage(b.x1, b.y1, b.x2, b.y2, image.data());
+        const int w = b.x2 - b.x1 + 1, rowBytes = (w + 1) / 2;
+        for (int row = 0; row <= b.y2 - b.y1; ++row) {
+            for (int col = 0; col < rowBytes * 2; ++col) {
+                const int x = b.x1 + col, y = b.y1 + row;
+                const int want =
+                    col < w && x >= 0 && y >= 0 && x < screenWidth && y < screenHeight ? shade(x, y) : 0;
+                const uint8_t byte = image[4 + static_cast<size_t>(row * rowBytes + col / 2)];
+                ASSERT_EQ((col & 1) ? (byte & 15) : (byte >> 4), want) << "image pixel " << col << "," << row;
+            }
+        }
+        // Put back elsewhere, across each edge: the screen shows the image
+        // there, clipped, and nothing else.
+        const int h = b.y2 - b.y1 + 1;
+        auto imagePixel = [&](int col, int row) {
+            const uint8_t byte = image[4 + static_cast<size_t>(row * rowBytes + col / 2)];
+            return (col & 1) ? (byte & 15) : (byte >> 4);
+        };
+        for (auto [px, py] : {std::pair{b.x1 - 1, b.y1 - 1},
+                              {screenWidth - 5, 100},
+                              {-5, 100},
+                              {100, screenHeight - 3},
+                              {100, -3}}) {
+            for (int mode : {CopyPut, XORPut}) {
+                clearDevice();
+                putImage(px, py, image.data(), mode);
+                for (int y = 0; y < screenHeight; ++y) {
+                    for (int x = 0; x < screenWidth; ++x) {
+                        const bool inImage = x >= px && x < px + w && y >= py && y < py + h;
+                        ASSERT_EQ(getPixel(x, y), inImage ? imagePixel(x - px, y - py) : 0)
+                            << "screen pixel " << x << "," << y << " put at " << px << "," << py << " mode "
+                            << mode;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(GraphicsTest, ImageSizeOfTheLargestWindowFitsSixteenBits) {
     EXPECT_EQ(imageSize(20, 300, 320, 560), 4 + 151 * 261);
     EXPECT_LT(4 + 151 * 261, 65536);

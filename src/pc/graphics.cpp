@@ -2,10 +2,11 @@
 #include "pc/graphics.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <numbers>
-#include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "host/files.h"
@@ -143,33 +144,66 @@ double pointAngle(int dx, int dy) {
     return a < 0 ? a + 360 : a;
 }
 
-void normaliseArc(int& start, int& end) {
+// Where a point lies in half quarter turns: 2k on the ray at k * 90 degrees,
+// 2k + 1 strictly between it and the next. The centre counts as 0 degrees.
+int halfQuarters(int dx, int dy) {
+    const int up = -dy;
+    if (up == 0) return dx >= 0 ? 0 : 4;
+    if (dx == 0) return up > 0 ? 2 : 6;
+    if (up > 0) return dx > 0 ? 1 : 3;
+    return dx < 0 ? 5 : 7;
+}
+
+// Which points of the circle an arc takes. The frames' corners are quarters
+// between the axes, and for them whole numbers give what the angle would,
+// points on the axes included; other arcs measure each point's angle.
+struct ArcSpan {
+    bool full, quarters;
+    int start, end;  // degrees, or half quarters
+    bool takes(int dx, int dy) const {
+        if (full) return true;
+        if (!quarters) return angleInArc(pointAngle(dx, dy), start, end);
+        int at = halfQuarters(dx, dy);
+        while (at < start) at += 8;
+        return at <= end;
+    }
+};
+
+ArcSpan arcSpan(int start, int end, bool full) {
+    if (full) return {true, false, 0, 0};
     start %= 360;
     if (start < 0) start += 360;
     end %= 360;
     if (end < 0) end += 360;
+    if (start % 90 != 0 || end % 90 != 0) return {false, false, start, end};
+    ArcSpan span{false, true, start / 45, end / 45};
+    while (span.end < span.start) span.end += 8;
+    return span;
 }
 
 void drawArc(int cx, int cy, int start, int end, int radius, bool full) {
     if (radius < 0) return;
-    if (!full) normaliseArc(start, end);
+    const ArcSpan span = arcSpan(start, end, full);
+    const auto c = static_cast<uint8_t>(g.colour);
     if (g.thickness == ThickWidth) {
-        // A band three pixels wide about the circle of the radius.
-        double inner = std::max(0.0, radius - 1.5), outer = radius + 1.5;
-        int reach = radius + 2;
+        // A band three pixels wide about the circle of the radius: from
+        // radius - 1.5 (at least 0) up to but not reaching radius + 1.5, in
+        // squares of twice the distance, where no point falls on a limit.
+        const int64_t r = radius;
+        const int64_t inner = r >= 2 ? (2 * r - 3) * (2 * r - 3) : 0, outer = (2 * r + 3) * (2 * r + 3);
+        const int reach = radius + 2;
         for (int dy = -reach; dy <= reach; ++dy) {
             for (int dx = -reach; dx <= reach; ++dx) {
-                double d = std::sqrt(static_cast<double>(dx * dx + dy * dy));
-                if (d < inner || d >= outer) continue;
-                if (!full && !angleInArc(pointAngle(dx, dy), start, end)) continue;
-                plot(cx + dx, cy + dy, g.colour);
+                const int64_t d = 4 * (int64_t{dx} * dx + int64_t{dy} * dy);
+                if (d < inner || d >= outer || !span.takes(dx, dy)) continue;
+                plot(cx + dx, cy + dy, c);
             }
         }
         return;
     }
     int x = radius, y = 0, err = 1 - radius;
     auto put = [&](int dx, int dy) {
-        if (full || angleInArc(pointAngle(dx, dy), start, end)) plot(cx + dx, cy + dy, g.colour);
+        if (span.takes(dx, dy)) plot(cx + dx, cy + dy, c);
     };
     while (x >= y) {
         put(x, y), put(y, x), put(-y, x), put(-x, y);
@@ -184,47 +218,74 @@ void drawArc(int cx, int cy, int start, int end, int radius, bool full) {
     }
 }
 
+// The blank-separated words of one line.
+std::vector<std::string_view> wordsOf(std::string_view line) {
+    std::vector<std::string_view> words;
+    size_t at = 0;
+    while (at < line.size()) {
+        const size_t start = line.find_first_not_of(" \t", at);
+        if (start == std::string_view::npos) break;
+        const size_t end = std::min(line.find_first_of(" \t", start), line.size());
+        words.push_back(line.substr(start, end - start));
+        at = end;
+    }
+    return words;
+}
+
+// Whole words of digits only, each within low..high.
+bool numbersIn(const std::vector<std::string_view>& words, size_t first, int* values, size_t count, int low,
+               int high) {
+    if (words.size() < first + count) return false;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string_view word = words[first + i];
+        int value = 0;
+        const auto [end, fault] = std::from_chars(word.data(), word.data() + word.size(), value);
+        if (fault != std::errc() || end != word.data() + word.size() || value < low || value > high)
+            return false;
+        values[i] = value;
+    }
+    return true;
+}
+
+// Parsed by hand: the streams would bring in the whole locale machinery for
+// these few lines.
 bool parseDisplayFile(const std::vector<uint8_t>& bytes, std::string& error) {
-    std::string text(bytes.begin(), bytes.end());
-    std::istringstream in(text);
-    std::string lineText;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     bool sawHeader = false, sawPalette = false;
     bool haveColour[64] = {};
     int lineNumber = 0;
-    while (std::getline(in, lineText)) {
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        std::string_view lineText = text.substr(at, end - at);
+        at = end + 1;
         ++lineNumber;
-        if (!lineText.empty() && lineText.back() == '\r') lineText.pop_back();
+        if (!lineText.empty() && lineText.back() == '\r') lineText.remove_suffix(1);
         if (lineText.empty() || lineText[0] == '#') continue;
-        std::istringstream words(lineText);
-        std::string word;
-        words >> word;
+        const std::vector<std::string_view> words = wordsOf(lineText);
+        const std::string_view word = words.empty() ? std::string_view() : words[0];
         auto bad = [&](const std::string& what) {
             error = "line " + std::to_string(lineNumber) + ": " + what;
             return false;
         };
         if (word == "display") {
-            int w = 0, h = 0, c = 0;
-            if (!(words >> w >> h >> c) || w != screenWidth || h != screenHeight || c != 16)
+            int size[3] = {};
+            if (!numbersIn(words, 1, size, 3, 0, 65535) || size[0] != screenWidth ||
+                size[1] != screenHeight || size[2] != 16)
                 return bad("not a 640x480 16-colour display");
             sawHeader = true;
         } else if (word == "colour") {
-            int n = -1, r = -1, gr = -1, b = -1;
-            if (!(words >> n >> r >> gr >> b) || n < 0 || n > 63 || r < 0 || r > 255 || gr < 0 || gr > 255 ||
-                b < 0 || b > 255)
+            int entry[4] = {};
+            if (!numbersIn(words, 1, entry, 1, 0, 63) || !numbersIn(words, 2, entry + 1, 3, 0, 255))
                 return bad("bad colour entry");
-            g.egaColours[n][0] = static_cast<uint8_t>(r);
-            g.egaColours[n][1] = static_cast<uint8_t>(gr);
-            g.egaColours[n][2] = static_cast<uint8_t>(b);
-            haveColour[n] = true;
+            for (int k = 0; k < 3; ++k) g.egaColours[entry[0]][k] = static_cast<uint8_t>(entry[k + 1]);
+            haveColour[entry[0]] = true;
         } else if (word == "palette") {
-            for (int i = 0; i < 16; ++i) {
-                int v = -1;
-                if (!(words >> v) || v < 0 || v > 63) return bad("bad default palette");
-                g.defaultPalette[i] = static_cast<uint8_t>(v);
-            }
+            int entries[16] = {};
+            if (!numbersIn(words, 1, entries, 16, 0, 63)) return bad("bad default palette");
+            for (int i = 0; i < 16; ++i) g.defaultPalette[i] = static_cast<uint8_t>(entries[i]);
             sawPalette = true;
         } else {
-            return bad("unknown entry '" + word + "'");
+            return bad("unknown entry '" + std::string(word) + "'");
         }
     }
     if (!sawHeader) {

@@ -250,6 +250,42 @@ TEST_F(GraphicsTest, ArcsRunCounterClockwiseFromThreeOClock) {
     EXPECT_EQ(getPixel(320, 190), 0);
 }
 
+// The frames' quarter arcs take their points by whole numbers, the rest by
+// each point's angle; every arc must take the points its angles give, the
+// points on the axes included, thin or thick, wherever it is cut off.
+TEST_F(GraphicsTest, ArcsTakeThePointsTheirAnglesGive) {
+    struct Span {
+        int start, end;
+    };
+    const Span spans[] = {{0, 90},  {90, 180}, {180, 270}, {270, 360}, {270, 0},  {0, 0},    {90, 90},
+                          {0, 180}, {90, 0},   {-90, 90},  {450, 540}, {45, 135}, {10, 350}, {300, 30}};
+    for (bool thick : {false, true}) {
+        for (int radius : {0, 1, 2, 3, 5, 15, 24, 40, 75, 80, 120}) {
+            for (const Span& span : spans) {
+                for (auto [cx, cy] : {std::pair{320, 240}, {10, 470}}) {
+                    clearDevice();
+                    referenceArc(cx, cy, span.start, span.end, radius, thick, false, 5);
+                    const std::vector<uint8_t> expected = snapshot();
+                    clearDevice();
+                    setColor(5);
+                    setLineStyle(SolidLn, 0, thick ? ThickWidth : NormWidth);
+                    arc(cx, cy, span.start, span.end, radius);
+                    ASSERT_EQ(firstDifference(snapshot(), expected), "")
+                        << (thick ? "thick " : "") << "arc " << span.start << " to " << span.end << " radius "
+                        << radius << " at " << cx << "," << cy;
+                }
+            }
+            clearDevice();
+            referenceArc(320, 240, 0, 360, radius, thick, true, 5);
+            const std::vector<uint8_t> expected = snapshot();
+            clearDevice();
+            setLineStyle(SolidLn, 0, thick ? ThickWidth : NormWidth);
+            circle(320, 240, radius);
+            ASSERT_EQ(firstDifference(snapshot(), expected), "") << "circle radius " << radius;
+        }
+    }
+}
+
 TEST_F(GraphicsTest, ImagesRoundTripAndXorTwiceRestores) {
     drawFixture(ThickWidth);
     setFillStyle(HatchFill, 11);

@@ -4,6 +4,7 @@
 // set exactly the same pixels.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -41,6 +42,50 @@ inline void referenceLine(int x1, int y1, int x2, int y2, bool thick, int colour
     } else {
         referenceThinLine(x1 - 1, y1, x2 - 1, y2, colour);
         referenceThinLine(x1 + 1, y1, x2 + 1, y2, colour);
+    }
+}
+
+// An arc as the midpoint circle (or, thick, the band from radius - 1.5 to
+// radius + 1.5) with each point's angle measured: counter-clockwise from 3
+// o'clock, y up, both limits inclusive, the end wrapping through 360.
+inline void referenceArc(int cx, int cy, int start, int end, int radius, bool thick, bool full, int colour) {
+    if (radius < 0) return;
+    start = (start % 360 + 360) % 360;
+    end = (end % 360 + 360) % 360;
+    auto takes = [&](int dx, int dy) {
+        if (full) return true;
+        double angle =
+            std::atan2(static_cast<double>(-dy), static_cast<double>(dx)) * 180.0 / 3.14159265358979323846;
+        if (angle < 0) angle += 360;
+        double s = start, e = end;
+        while (e < s) e += 360;
+        while (angle < s) angle += 360;
+        return angle <= e + 1e-9;
+    };
+    if (thick) {
+        const double inner = std::max(0.0, radius - 1.5), outer = radius + 1.5;
+        for (int dy = -radius - 2; dy <= radius + 2; ++dy) {
+            for (int dx = -radius - 2; dx <= radius + 2; ++dx) {
+                const double d = std::sqrt(static_cast<double>(dx * dx + dy * dy));
+                if (d >= inner && d < outer && takes(dx, dy)) putPixel(cx + dx, cy + dy, colour);
+            }
+        }
+        return;
+    }
+    int x = radius, y = 0, err = 1 - radius;
+    auto put = [&](int dx, int dy) {
+        if (takes(dx, dy)) putPixel(cx + dx, cy + dy, colour);
+    };
+    while (x >= y) {
+        put(x, y), put(y, x), put(-y, x), put(-x, y);
+        put(-x, -y), put(-y, -x), put(y, -x), put(x, -y);
+        ++y;
+        if (err < 0) {
+            err += 2 * y + 1;
+        } else {
+            --x;
+            err += 2 * (y - x) + 1;
+        }
     }
 }
 

@@ -39,7 +39,7 @@ struct Glyph {
 };
 
 struct Point {
-    int x, y;
+    int8_t x, y;
 };
 
 struct Font {
@@ -190,7 +190,7 @@ bool loadFont(const std::vector<uint8_t>& bytes, std::string& error) {
             error = "point " + std::to_string(i) + " lies far outside the letters";
             return false;
         }
-        next.points.push_back({x, y});
+        next.points.push_back({static_cast<int8_t>(x), static_cast<int8_t>(y)});
     }
     font = std::move(next);
     loaded = true;
@@ -342,6 +342,7 @@ const std::vector<InkRun>& preparedLetter(unsigned char c, int size, int place, 
         preparedRuns = 0;
     }
     std::vector<InkRun> runs = inkOf(font.glyphs[c], place, pen);
+    runs.shrink_to_fit();
     preparedRuns += runs.size();
     return preparedLetters.emplace(key, std::move(runs)).first->second;
 }

@@ -221,6 +221,7 @@ private:
     // when it did.
     bool presentIfDue(bool force);
     bool changed();
+    bool nothingToShowYet();
     void present();
     void drawCursorImage();
 
@@ -250,6 +251,8 @@ private:
     bool presentedOnce = false;
 
     uint32_t shownGeneration = 0;
+    uint32_t blackGeneration = 0;  // a picture not shown, since all of it is black
+    uint8_t blackColours[16][3] = {};
     uint8_t shownPalette[16][3] = {};
     bool shownCursor = false;
     int shownX = -1, shownY = -1;
@@ -528,7 +531,7 @@ bool SdlBackend::waitForEvents(uint64_t until) {
 
 // When a changed picture may be shown; 0 when there is none.
 uint64_t SdlBackend::frameDue() {
-    if (!latest.graphics || !changed()) return 0;
+    if (!latest.graphics || !changed() || nothingToShowYet()) return 0;
     return presentedOnce ? lastPresent + frameMicros : now();
 }
 
@@ -728,6 +731,31 @@ void stampFirstFrame() {
                    " ns since the epoch");
 }
 
+// Whether every pixel shows black, as the screen does before the title comes
+// up from its dark palette.
+bool allBlack(const Screen& screen) {
+    bool black[16];
+    for (int i = 0; i < 16; ++i)
+        black[i] = screen.colours[i][0] == 0 && screen.colours[i][1] == 0 && screen.colours[i][2] == 0;
+    const uint8_t* pixels = screen.pixels;
+    for (int i = 0; i < screenWidth * screenHeight; ++i)
+        if (!black[pixels[i] & 15]) return false;
+    return true;
+}
+
+// The window shows with its first picture that has anything to see: a black
+// one first would hold the title back by a frame.
+bool SdlBackend::nothingToShowYet() {
+    if (presentedOnce) return false;
+    if (latest.generation == blackGeneration &&
+        std::memcmp(latest.colours, blackColours, sizeof blackColours) == 0)
+        return true;
+    if (!allBlack(latest)) return false;
+    blackGeneration = latest.generation;
+    std::memcpy(blackColours, latest.colours, sizeof blackColours);
+    return true;
+}
+
 bool SdlBackend::presentIfDue(bool force) {
     // Before the graphics mode starts the PC shows its text screen; the
     // window waits for the first picture.
@@ -735,6 +763,7 @@ bool SdlBackend::presentIfDue(bool force) {
     uint64_t t = now();
     if (!force && presentedOnce && t - lastPresent < frameMicros) return false;
     if (!changed()) return false;
+    if (!force && nothingToShowYet()) return false;
     present();
     lastPresent = t;
     presentedOnce = true;

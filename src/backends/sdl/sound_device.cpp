@@ -15,7 +15,7 @@ void audioCallback(void* userdata, Uint8* stream, int length) {
 
 }  // namespace
 
-SoundDevice::SoundDevice(std::function<uint64_t()> clock) : now(std::move(clock)) {
+SoundDevice::SoundDevice(std::function<uint64_t()> hostMicros) : now(std::move(hostMicros)) {
     spec.freq = 48000;
     spec.format = AUDIO_S16SYS;
     spec.channels = 1;

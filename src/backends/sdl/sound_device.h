@@ -20,8 +20,8 @@
 
 class SoundDevice {
 public:
-    // `now` is the host's clock in microseconds, the one tones are timed on.
-    explicit SoundDevice(std::function<uint64_t()> now);
+    // `hostMicros` is the host's clock in microseconds, the one tones are timed on.
+    explicit SoundDevice(std::function<uint64_t()> hostMicros);
     ~SoundDevice();
     SoundDevice(const SoundDevice&) = delete;
     SoundDevice& operator=(const SoundDevice&) = delete;

@@ -373,12 +373,14 @@ case $kind in
                 sleep 0.1
             done
             [ "$(grep -c ' tone-on 100$' "$log" || true)" -gt "$clicks" ] || fail "no click in the log"
+            # The samples of the square wave's high half; grep reads them all,
+            # so that od never writes into a closed pipe.
+            heard() { od -An -v -td2 "$SDL_DISKAUDIOFILE" 2> /dev/null | grep -cw 5000 > /dev/null; }
             for _ in $(seq 300); do
-                [ -s "$SDL_DISKAUDIOFILE" ] && od -An -v -td2 "$SDL_DISKAUDIOFILE" | grep -qw 5000 && break
+                heard && break
                 sleep 0.1
             done
-            od -An -v -td2 "$SDL_DISKAUDIOFILE" 2> /dev/null | grep -qw 5000 ||
-                fail "the click after the silence was not played"
+            heard || fail "the click after the silence was not played"
             stop_game
             expect_file "$work/err" ""
         else

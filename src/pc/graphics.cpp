@@ -593,18 +593,20 @@ void putImage(int x, int y, const uint8_t* buffer, int mode) {
     int w = (buffer[0] | (buffer[1] << 8)) + 1;
     int h = (buffer[2] | (buffer[3] << 8)) + 1;
     const int rowBytes = (w + 1) / 2;
-    const int first = std::max(0, -x), last = std::min(w, screenWidth - x);  // columns on screen
+    // The columns that fall on the screen.
+    const auto first = static_cast<int>(std::clamp<int64_t>(-int64_t{x}, 0, w));
+    const auto last = static_cast<int>(std::clamp<int64_t>(int64_t{screenWidth} - x, 0, w));
     const uint8_t* in = buffer + 4;
     for (int row = 0; row < h; ++row, in += rowBytes) {
         const int py = y + row;
         if (py < 0 || py >= screenHeight) continue;
-        uint8_t* pixels = g.pixels[py] + x;
-        if (mode == XORPut) {
-            for (int col = first; col < last; ++col)
-                pixels[col] ^= (col & 1) ? (in[col / 2] & 15) : (in[col / 2] >> 4);
-        } else {
-            for (int col = first; col < last; ++col)
-                pixels[col] = (col & 1) ? (in[col / 2] & 15) : (in[col / 2] >> 4);
+        uint8_t* pixels = g.pixels[py];
+        for (int col = first; col < last; ++col) {
+            const auto value = static_cast<uint8_t>((col & 1) ? (in[col / 2] & 15) : (in[col / 2] >> 4));
+            if (mode == XORPut)
+                pixels[x + col] ^= value;
+            else
+                pixels[x + col] = value;
         }
     }
     touch();

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Replaying ten recorded years headless, against the time the recording
 // took by its own clock: how much faster than the player a bug report
-// replays. And what a poll costs with no session, and while recording.
+// replays, with its saved games on the disk (argument 0) and in memory (1).
+// And what a poll costs with no session, and while recording.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -80,9 +81,13 @@ void BM_ReplayTenYears(benchmark::State& bench) {
         bench.SkipWithError("the ten years could not be recorded");
         return;
     }
+    const std::string save = bench.range(0) ? memorySaveDir() : (benchDir / "replay").string();
+    if (save.empty()) {
+        bench.SkipWithError("no tmpfs at /dev/shm");
+        return;
+    }
     double realMs = 0;
     for (auto _ : bench) {
-        const std::string save = (benchDir / "replay").string();
         fs::remove_all(save);
         fs::create_directories(save);
         std::vector<std::string> args = headless(save);
@@ -96,13 +101,14 @@ void BM_ReplayTenYears(benchmark::State& bench) {
             return;
         }
     }
+    if (bench.range(0)) fs::remove_all(save);
     const double perRun = realMs / static_cast<double>(bench.iterations());
     bench.counters["recorded_s"] = static_cast<double>(recordedMs) / 1000.0;
     bench.counters["months"] = static_cast<double>(monthsReached());
     bench.counters["file_kB"] = static_cast<double>(fs::file_size(replay)) / 1024.0;
     bench.counters["recorded_per_real"] = perRun > 0 ? static_cast<double>(recordedMs) / perRun : 0;
 }
-BENCHMARK(BM_ReplayTenYears)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReplayTenYears)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A clock poll, the commonest of the game's busy waits, with no session and
 // while one is recorded (into /dev/null).

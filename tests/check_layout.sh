@@ -44,7 +44,7 @@ found=$(includes "pc/" src/backends | grep -vE '"pc/(backend|screen_image)\.h"' 
 [ -z "$found" ] || complain "a backend reaches past the PC's seam (only pc/backend.h and pc/screen_image.h):" "$found"
 gamedirs=$(echo "$game" | tr '|' '\n' | sed 's|^|src/|')
 # shellcheck disable=SC2086
-found=$(includes "program/|backends/|pc/(backend|machine_internal|trace_internal|testing)\.h|host/testing\.h" $gamedirs)
+found=$(includes "program/|backends/|pc/(backend|machine_internal|trace_internal|graphics_internal|testing)\.h|host/testing\.h" $gamedirs)
 [ -z "$found" ] || complain "the game includes the program, a backend, or the PC's inner headers:" "$found"
 found=$(includes "backends/" src/program)
 [ -z "$found" ] || complain "the program names a backend (it makes one through pc/backend.h's makeBackend):" "$found"

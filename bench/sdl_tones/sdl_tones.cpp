@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Plays a row of tones through the SDL backend into SDL's disk audio driver
 // and reads the samples back: each tone's length and pitch as heard, against
-// the time the game held it (its delay). Needs a display (xvfb-run).
+// the time the game held it (its delay). The row is played twice, with a
+// silence between in which the sound device sleeps; the disk driver makes its
+// file anew when the device opens again, so what is read back is the second
+// row, played by a device that woke for it. Needs a display (xvfb-run).
 #include <unistd.h>
 
 #include <cstdint>
@@ -45,13 +48,15 @@ int main() {
         return 1;
     }
     delay(300);  // the sound device opens beside the window
-    for (const Tone& t : tones) {
-        sound(t.hertz);
-        delay(t.milliseconds);
-        noSound();
-        delay(t.gapAfter);
+    for (int row = 0; row < 2; ++row) {
+        for (const Tone& t : tones) {
+            sound(t.hertz);
+            delay(t.milliseconds);
+            noSound();
+            delay(t.gapAfter);
+        }
+        delay(row == 0 ? 2500 : 100);
     }
-    delay(100);
     stopPlatform();
 
     std::ifstream in(file, std::ios::binary);
@@ -85,5 +90,9 @@ int main() {
         std::printf("only %zu of %zu tones heard\n", index, std::size(tones));
         return 1;
     }
+    // A device that never slept kept the first row in its file too.
+    while (i < count && samples[i] == 0) ++i;
+    std::printf(i < count ? "the sound device did not sleep between the rows\n"
+                          : "the sound device slept between the rows and woke for these\n");
     return 0;
 }

@@ -72,29 +72,34 @@ std::string shownName(const std::string& name, const std::optional<std::string>&
 
 }  // namespace
 
-std::optional<Sprite> parseSprite(const std::vector<uint8_t>& bytes, const std::string& name,
-                                  std::string& error) {
+namespace {
+
+// A sprite file's header and where its runs start, once the runs are known
+// to fill exactly stride * height pixels.
+struct SpriteRuns {
+    int width, height, stride;
+    size_t start;
+};
+
+std::optional<SpriteRuns> checkRuns(const std::vector<uint8_t>& bytes, const std::string& name,
+                                    std::string& error) {
     size_t pos = 0;
     const std::optional<int> height = readHeaderNumber(bytes, pos, name, "height", error);
     if (!height) return std::nullopt;
     const std::optional<int> width = readHeaderNumber(bytes, pos, name, "width", error);
     if (!width) return std::nullopt;
-    Sprite sprite;
-    sprite.height = *height;
-    sprite.width = *width;
-    sprite.stride = (sprite.width + 1) / 2 * 2;
-    const long pairsPerRow = sprite.stride / 2;
-    const long needed = pairsPerRow * sprite.height;
+    const SpriteRuns runs{*width, *height, (*width + 1) / 2 * 2, pos};
+    const long pairsPerRow = runs.stride / 2;
+    const long needed = pairsPerRow * runs.height;
 
     // Count first, so that a short file never makes us allocate for a header's
     // word alone: the pixels cannot outnumber what the data holds.
-    const size_t dataStart = pos;
     long total = 0;
     while (total < needed) {
         if (pos + 1 >= bytes.size()) {
             refuse(error, name,
                    "the pixel data ends in row " + std::to_string(total / pairsPerRow + 1) + " of " +
-                       std::to_string(sprite.height));
+                       std::to_string(runs.height));
             return std::nullopt;
         }
         total += bytes[pos];
@@ -104,16 +109,35 @@ std::optional<Sprite> parseSprite(const std::vector<uint8_t>& bytes, const std::
         refuse(error, name, "a run goes on past the last row");
         return std::nullopt;
     }
+    return runs;
+}
 
-    sprite.pixels.assign(static_cast<size_t>(needed) * 2, 0);
+// Each pixel in turn, row by row, stride a row: put(index, colour).
+template <typename Put>
+void decodeRuns(const std::vector<uint8_t>& bytes, const SpriteRuns& runs, Put put) {
+    const size_t count = static_cast<size_t>(runs.stride) * static_cast<size_t>(runs.height);
     size_t out = 0;
-    for (pos = dataStart; out < sprite.pixels.size(); pos += 2) {
+    for (size_t pos = runs.start; out < count; pos += 2) {
         const uint8_t left = bytes[pos + 1] & 15, right = static_cast<uint8_t>(bytes[pos + 1] >> 4);
         for (int i = 0; i < bytes[pos]; ++i) {
-            sprite.pixels[out++] = left;
-            sprite.pixels[out++] = right;
+            put(out++, left);
+            put(out++, right);
         }
     }
+}
+
+}  // namespace
+
+std::optional<Sprite> parseSprite(const std::vector<uint8_t>& bytes, const std::string& name,
+                                  std::string& error) {
+    const std::optional<SpriteRuns> runs = checkRuns(bytes, name, error);
+    if (!runs) return std::nullopt;
+    Sprite sprite;
+    sprite.width = runs->width;
+    sprite.height = runs->height;
+    sprite.stride = runs->stride;
+    sprite.pixels.assign(static_cast<size_t>(sprite.stride) * static_cast<size_t>(sprite.height), 0);
+    decodeRuns(bytes, *runs, [&](size_t at, uint8_t colour) { sprite.pixels[at] = colour; });
     return sprite;
 }
 
@@ -174,6 +198,18 @@ bool loadSprite(int x, int y, const std::string& name, PictureBuffer& picture, i
     if (!path) return refuse(error, fileName, "the file is missing");
     const std::optional<std::vector<uint8_t>> bytes = readDataFile(name);
     if (!bytes) return refuse(error, fileName, "the file cannot be read");
+    if (kind == spriteDraw) {
+        // Drawn straight from the runs: the map's halves would otherwise be
+        // decoded into a copy as large as themselves first.
+        const std::optional<SpriteRuns> runs = checkRuns(*bytes, fileName, error);
+        if (!runs) return false;
+        const auto stride = static_cast<size_t>(runs->stride);
+        decodeRuns(*bytes, *runs, [&](size_t at, uint8_t colour) {
+            if (colour > 0)
+                putPixel(x + static_cast<int>(at % stride), y + static_cast<int>(at / stride), colour);
+        });
+        return true;
+    }
     const std::optional<Sprite> sprite = parseSprite(*bytes, fileName, error);
     return sprite && placeSprite(x, y, *sprite, picture, kind, fileName, error);
 }

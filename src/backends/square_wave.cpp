@@ -10,8 +10,13 @@ uint64_t SquareWave::sampleAt(uint64_t micros) const {
            since % 1000000 * static_cast<uint64_t>(rate) / 1000000;
 }
 
+bool SquareWave::mayRest(uint64_t micros) const {
+    return count == 0 && step == 0 && lastQueued == 0 && micros >= restsFrom();
+}
+
 void SquareWave::change(uint64_t micros, unsigned hertz) {
     if (hertz == lastQueued) return;
+    lastChangeMicros = micros;
     // Host and device clocks drift apart, and the callback runs a block at a
     // time. A change placed two blocks ahead of what the device has taken
     // survives the callback's jitter; later changes keep their distance from

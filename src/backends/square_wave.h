@@ -17,6 +17,17 @@ public:
     // The audio thread: the next `samples` samples.
     void render(int16_t* out, int samples);
 
+    // A device that stays open wakes for every block, silent or not. After
+    // this long with nothing to play it may close; while it is closed
+    // changes wait here, and the first one after lays the timeline anew, so
+    // every tone keeps its length to the sample.
+    static constexpr uint64_t restAfterMicros = 1'000'000;
+    // Nothing sounds or waits to, and nothing changed since restAfterMicros
+    // before host time `micros`.
+    bool mayRest(uint64_t micros) const;
+    // When it may rest at the earliest, if nothing changes meanwhile.
+    uint64_t restsFrom() const { return lastChangeMicros + restAfterMicros; }
+
     static constexpr int16_t amplitude = 5000;
 
 private:
@@ -39,6 +50,7 @@ private:
     uint64_t anchorMicros = 0;
     uint64_t anchorSample = 0;
     unsigned lastQueued = 0;  // the tone after every queued change
+    uint64_t lastChangeMicros = 0;
     uint32_t phase = 0;
     uint32_t step = 0;
 };

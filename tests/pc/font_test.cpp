@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <vector>
 
+#include "reference_drawing.h"
 #include "support/harness.h"
 
 namespace {
@@ -181,6 +183,61 @@ TEST_F(FontTest, SmallTextUnderAThickPenIsBoldButKeepsItsBand) {
         EXPECT_EQ(bold.maxY, plain.maxY) << size << ": the strokes grew downwards";
         EXPECT_LE(bold.maxX, plain.maxX + 1) << size;
         EXPECT_EQ(getLineThickness(), ThickWidth) << "the caller's pen is given back";
+    }
+}
+
+// Letters are stroked once and copied after; every text must still come
+// out as the pixels of each point scaled, rounded and stroked where it
+// stands, at every size and pen, justified any way, clipped at any edge, and
+// far along a long line where a letter can take any place between pixels.
+TEST_F(FontTest, TextIsThePixelsOfItsLettersStrokedWhereTheyStand) {
+    const ReferenceFont reference = referenceFont(realFont());
+    struct Case {
+        int x, y, size, horiz, vert;
+        bool thick;
+        std::string text;
+    };
+    std::vector<Case> cases;
+    const std::string sample = cp437("Sirvetu Ülekanne: õ 1205 Kiviheitemasinad ÄÖÕäöüÜ,.-");
+    for (int size = 1; size <= 10; ++size) {
+        for (bool thick : {false, true}) {
+            for (int horiz : {LeftText, CenterText, RightText})
+                for (int vert : {BottomText, VCenterText, TopText})
+                    cases.push_back({320, 240, size, horiz, vert, thick, sample});
+            // Cut off at each edge of the screen.
+            for (auto [x, y] : {std::pair{-15, 100}, {600, 100}, {10, -20}, {10, 470}, {-40, -40}})
+                cases.push_back({x, y, size, LeftText, TopText, thick, sample});
+        }
+        cases.push_back({0, 200, size, LeftText, TopText, false, std::string(255, 'W')});
+    }
+    std::mt19937 random(28);
+    for (int i = 0; i < 120; ++i) {
+        std::string text(std::uniform_int_distribution<size_t>(1, 255)(random), ' ');
+        for (char& c : text) c = static_cast<char>(std::uniform_int_distribution<int>(1, 255)(random));
+        cases.push_back({std::uniform_int_distribution<int>(-200, 700)(random),
+                         std::uniform_int_distribution<int>(-100, 520)(random),
+                         std::uniform_int_distribution<int>(1, 10)(random), static_cast<int>(random() % 3),
+                         static_cast<int>(random() % 3), random() % 2 == 0, text});
+    }
+    for (const Case& c : cases) {
+        clearDevice();
+        setLineStyle(SolidLn, 0, c.thick ? ThickWidth : NormWidth);
+        referenceText(reference, c.x, c.y, c.text, c.size, c.horiz, c.vert, c.thick, 9);
+        const std::vector<uint8_t> expected(framebuffer(), framebuffer() + screenWidth * screenHeight);
+        // Twice, so that the second time every letter is one already prepared.
+        for (int round = 0; round < 2; ++round) {
+            clearDevice();
+            setColor(9);
+            setTextStyle(GothicFont, HorizDir, c.size);
+            setTextJustify(c.horiz, c.vert);
+            outTextXY(c.x, c.y, c.text);
+            const uint8_t* fb = framebuffer();
+            const auto at = std::mismatch(expected.begin(), expected.end(), fb).first - expected.begin();
+            ASSERT_EQ(at, screenWidth * screenHeight)
+                << "pixel " << at % screenWidth << "," << at / screenWidth << " of size " << c.size
+                << (c.thick ? " thick" : "") << " at " << c.x << "," << c.y << " justified " << c.horiz << "/"
+                << c.vert << ", " << c.text.size() << " letters, round " << round;
+        }
     }
 }
 

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing calls the screens rely on: fills that respect outlines, patterns
 // tied to the screen, images that restore what they saved.
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "reference_drawing.h"
 #include "support/harness.h"
 
 namespace {
@@ -14,6 +16,14 @@ class GraphicsTest : public HeadlessTest {};
 std::vector<uint8_t> snapshot() {
     const uint8_t* fb = framebuffer();
     return std::vector<uint8_t>(fb, fb + screenWidth * screenHeight);
+}
+
+// Where two screens first differ, or nothing when they are the same.
+std::string firstDifference(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want) {
+    const auto at = std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin();
+    if (at == static_cast<long>(got.size())) return "";
+    return "pixel " + std::to_string(at % screenWidth) + "," + std::to_string(at / screenWidth) + " is " +
+           std::to_string(got[at]) + ", not " + std::to_string(want[at]);
 }
 
 // Independent reference: which pixels a 4-connected fill from (x, y) bounded by
@@ -195,6 +205,37 @@ TEST_F(GraphicsTest, ThickLinesAreThreePixelsAcross) {
     EXPECT_EQ(getPixel(302, 150), 0);
 }
 
+// Lines take short cuts (a row at once, no clipping inside the screen);
+// they must set the pixels of Bresenham's line, clipped, wherever they lie.
+TEST_F(GraphicsTest, LinesAreBresenhamsClippedAtEveryEdge) {
+    struct Ends {
+        int x1, y1, x2, y2;
+    };
+    const Ends lines[] = {
+        {0, 0, 639, 0},      {0, 479, 639, 479},   {-1, 5, 10, 5},       {630, 7, 640, 7},
+        {0, 0, 0, 479},      {639, 0, 639, 479},   {5, -1, 5, 10},       {8, 470, 8, 480},
+        {0, 0, 639, 479},    {639, 0, 0, 479},     {1, 1, 638, 478},     {-1, 240, 640, 241},
+        {320, -1, 321, 480}, {-50, 30, 30, -50},   {700, 500, -60, -70}, {300, 200, 300, 200},
+        {0, 0, 0, 0},        {639, 479, 639, 479}, {640, 100, 640, 100}, {10, 100, 600, 130},
+        {10, 100, 40, 400},  {1, 5, 1, 200},       {638, 5, 638, 200},   {5, 1, 200, 1},
+        {5, 478, 200, 478},  {-1, 5, 10, 20},      {5, 30, -1, 60},      {630, 5, 640, 20},
+        {0, 100, 1, 300},    {639, 100, 638, 300},
+    };
+    for (bool thick : {false, true}) {
+        for (const Ends& e : lines) {
+            clearDevice();
+            referenceLine(e.x1, e.y1, e.x2, e.y2, thick, 13);
+            const std::vector<uint8_t> expected = snapshot();
+            clearDevice();
+            setColor(13);
+            setLineStyle(SolidLn, 0, thick ? ThickWidth : NormWidth);
+            line(e.x1, e.y1, e.x2, e.y2);
+            EXPECT_EQ(firstDifference(snapshot(), expected), "")
+                << (thick ? "thick " : "") << "line " << e.x1 << "," << e.y1 << " to " << e.x2 << "," << e.y2;
+        }
+    }
+}
+
 TEST_F(GraphicsTest, ArcsRunCounterClockwiseFromThreeOClock) {
     setColor(5);
     arc(320, 240, 0, 90, 50);  // upper right quarter
@@ -207,6 +248,42 @@ TEST_F(GraphicsTest, ArcsRunCounterClockwiseFromThreeOClock) {
     EXPECT_EQ(getPixel(320, 290), 5);
     EXPECT_EQ(getPixel(370, 240), 5);
     EXPECT_EQ(getPixel(320, 190), 0);
+}
+
+// The frames' quarter arcs take their points by whole numbers, the rest by
+// each point's angle; every arc must take the points its angles give, the
+// points on the axes included, thin or thick, wherever it is cut off.
+TEST_F(GraphicsTest, ArcsTakeThePointsTheirAnglesGive) {
+    struct Span {
+        int start, end;
+    };
+    const Span spans[] = {{0, 90},  {90, 180}, {180, 270}, {270, 360}, {270, 0},  {0, 0},    {90, 90},
+                          {0, 180}, {90, 0},   {-90, 90},  {450, 540}, {45, 135}, {10, 350}, {300, 30}};
+    for (bool thick : {false, true}) {
+        for (int radius : {0, 1, 2, 3, 5, 15, 24, 40, 75, 80, 120}) {
+            for (const Span& span : spans) {
+                for (auto [cx, cy] : {std::pair{320, 240}, {10, 470}}) {
+                    clearDevice();
+                    referenceArc(cx, cy, span.start, span.end, radius, thick, false, 5);
+                    const std::vector<uint8_t> expected = snapshot();
+                    clearDevice();
+                    setColor(5);
+                    setLineStyle(SolidLn, 0, thick ? ThickWidth : NormWidth);
+                    arc(cx, cy, span.start, span.end, radius);
+                    ASSERT_EQ(firstDifference(snapshot(), expected), "")
+                        << (thick ? "thick " : "") << "arc " << span.start << " to " << span.end << " radius "
+                        << radius << " at " << cx << "," << cy;
+                }
+            }
+            clearDevice();
+            referenceArc(320, 240, 0, 360, radius, thick, true, 5);
+            const std::vector<uint8_t> expected = snapshot();
+            clearDevice();
+            setLineStyle(SolidLn, 0, thick ? ThickWidth : NormWidth);
+            circle(320, 240, radius);
+            ASSERT_EQ(firstDifference(snapshot(), expected), "") << "circle radius " << radius;
+        }
+    }
 }
 
 TEST_F(GraphicsTest, ImagesRoundTripAndXorTwiceRestores) {
@@ -230,6 +307,64 @@ TEST_F(GraphicsTest, ImagesRoundTripAndXorTwiceRestores) {
         for (int x = 90; x <= 190; ++x) ASSERT_EQ(getPixel(x, y), before[y * screenWidth + x]);
     EXPECT_EQ(getPixel(89, 50), 0);
     EXPECT_EQ(getPixel(191, 130), 0);
+}
+
+// Images are copied a row at a time; at the edges what lies off the screen
+// reads as 0 and is never written.
+TEST_F(GraphicsTest, ImagesAcrossTheEdgesKeepToTheScreen) {
+    auto shade = [](int x, int y) { return (x * 7 + y * 3) & 15; };
+    auto paintShades = [&] {
+        for (int y = 0; y < screenHeight; ++y)
+            for (int x = 0; x < screenWidth; ++x) putPixel(x, y, shade(x, y));
+    };
+    struct Box {
+        int x1, y1, x2, y2;
+    };
+    const Box boxes[] = {{10, 10, 40, 20},     {11, 10, 41, 20},     {-5, 30, 20, 40},    {-6, 30, 20, 40},
+                         {620, 470, 660, 500}, {621, 5, 639, 9},     {-20, -20, -1, -1},  {640, 0, 700, 10},
+                         {-1, -1, 200, 100},   {500, 400, 640, 480}, {300, 200, 300, 200}};
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(std::to_string(b.x1) + "," + std::to_string(b.y1) + " to " + std::to_string(b.x2) + "," +
+                     std::to_string(b.y2));
+        paintShades();
+        std::vector<uint8_t> image(imageSize(b.x1, b.y1, b.x2, b.y2));
+        getImage(b.x1, b.y1, b.x2, b.y2, image.data());
+        const int w = b.x2 - b.x1 + 1, rowBytes = (w + 1) / 2;
+        for (int row = 0; row <= b.y2 - b.y1; ++row) {
+            for (int col = 0; col < rowBytes * 2; ++col) {
+                const int x = b.x1 + col, y = b.y1 + row;
+                const int want =
+                    col < w && x >= 0 && y >= 0 && x < screenWidth && y < screenHeight ? shade(x, y) : 0;
+                const uint8_t byte = image[4 + static_cast<size_t>(row * rowBytes + col / 2)];
+                ASSERT_EQ((col & 1) ? (byte & 15) : (byte >> 4), want) << "image pixel " << col << "," << row;
+            }
+        }
+        // Put back elsewhere, across each edge: the screen shows the image
+        // there, clipped, and nothing else.
+        const int h = b.y2 - b.y1 + 1;
+        auto imagePixel = [&](int col, int row) {
+            const uint8_t byte = image[4 + static_cast<size_t>(row * rowBytes + col / 2)];
+            return (col & 1) ? (byte & 15) : (byte >> 4);
+        };
+        for (auto [px, py] : {std::pair{b.x1 - 1, b.y1 - 1},
+                              {screenWidth - 5, 100},
+                              {-5, 100},
+                              {100, screenHeight - 3},
+                              {100, -3}}) {
+            for (int mode : {CopyPut, XORPut}) {
+                clearDevice();
+                putImage(px, py, image.data(), mode);
+                for (int y = 0; y < screenHeight; ++y) {
+                    for (int x = 0; x < screenWidth; ++x) {
+                        const bool inImage = x >= px && x < px + w && y >= py && y < py + h;
+                        ASSERT_EQ(getPixel(x, y), inImage ? imagePixel(x - px, y - py) : 0)
+                            << "screen pixel " << x << "," << y << " put at " << px << "," << py << " mode "
+                            << mode;
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_F(GraphicsTest, ImageSizeOfTheLargestWindowFitsSixteenBits) {

@@ -10,7 +10,7 @@
 #   sdl_test.sh PROGRAM window WxH bare|openbox WANTED SCALE
 #   sdl_test.sh PROGRAM toggle bare|openbox
 #   sdl_test.sh PROGRAM no-display unset|dead|asked
-#   sdl_test.sh PROGRAM sound on|muted
+#   sdl_test.sh PROGRAM sound on|muted|sleeps
 #   sdl_test.sh PROGRAM screenshot written|refused
 #   sdl_test.sh PROGRAM icon ICON.png
 #   sdl_test.sh PROGRAM settings toggle|resize|damaged|unknown
@@ -389,25 +389,68 @@ case $kind in
         expect_file "$work/out" ""
         ;;
     sound)
-        # No sound device: one line instead of the sound libraries' own;
-        # --mute: not even that.
-        start_x 640x480
-        make_reference
-        if [ "$1" = on ]; then
-            start_game
-            wait_for_line "$work/err"
-        else
-            start_game --mute
-        fi
-        window_id > /dev/null
-        expect_title_on_screen 1 0 0
-        stop_game
-        if [ "$1" = on ]; then
-            expect_file "$work/err" "sirvetu: no sound device, playing silently"
-        else
+        if [ "$1" = sleeps ]; then
+            # In silence the sound device closes, and SDL's audio thread that
+            # wakes for every block goes with it; the next tone opens it
+            # again and is heard. SDL's disk driver makes its file anew at
+            # each opening.
+            start_x 640x480
+            export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/sound.raw
+            log=$work/run.log
+            start_game --window --log "$log"
+            window_id > /dev/null
+            welcome='status 45 410 14 "Tere tulemast !"'
+            for _ in $(seq 120); do
+                grep -qF -- "$welcome" "$log" && break
+                xdotool key space
+                sleep 0.5
+            done
+            grep -qF -- "$welcome" "$log" || fail "no welcome in the log: $(tail -n 5 "$log")"
+            for _ in $(seq 600); do
+                grep -qs '^SDLAudio' /proc/"$game_pid"/task/*/comm || break
+                sleep 0.1
+            done
+            grep -qs '^SDLAudio' /proc/"$game_pid"/task/*/comm && fail "the sound device stays open in silence"
+            rm -f "$SDL_DISKAUDIOFILE"
+            clicks=$(grep -c ' tone-on 100$' "$log" || true)
+            # Choosing a menu item clicks.
+            xdotool key Return
+            for _ in $(seq 300); do
+                [ "$(grep -c ' tone-on 100$' "$log" || true)" -gt "$clicks" ] && break
+                sleep 0.1
+            done
+            [ "$(grep -c ' tone-on 100$' "$log" || true)" -gt "$clicks" ] || fail "no click in the log"
+            # The samples of the square wave's high half; grep reads them all,
+            # so that od never writes into a closed pipe.
+            heard() { od -An -v -td2 "$SDL_DISKAUDIOFILE" 2> /dev/null | grep -cw 5000 > /dev/null; }
+            for _ in $(seq 300); do
+                heard && break
+                sleep 0.1
+            done
+            heard || fail "the click after the silence was not played"
+            stop_game
             expect_file "$work/err" ""
+        else
+            # No sound device: one line instead of the sound libraries' own;
+            # --mute: not even that.
+            start_x 640x480
+            make_reference
+            if [ "$1" = on ]; then
+                start_game
+                wait_for_line "$work/err"
+            else
+                start_game --mute
+            fi
+            window_id > /dev/null
+            expect_title_on_screen 1 0 0
+            stop_game
+            if [ "$1" = on ]; then
+                expect_file "$work/err" "sirvetu: no sound device, playing silently"
+            else
+                expect_file "$work/err" ""
+            fi
+            expect_file "$work/out" ""
         fi
-        expect_file "$work/out" ""
         ;;
     icon)
         # The window carries the desktop icon, pixel for pixel, in full

@@ -5,7 +5,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -15,14 +14,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "backends/backends.h"
 #include "backends/clicks.h"
 #include "backends/pacing.h"
 #include "backends/picture_fit.h"
+#include "backends/sdl/sound_device.h"
 #include "backends/sdl/window_icon.h"
-#include "backends/square_wave.h"
 #include "host/console.h"
 #include "host/host.h"
 #include "host/png_writer.h"
@@ -129,11 +127,6 @@ uint32_t nextCodePoint(const std::string& text, size_t& at) {
     return c;
 }
 
-void audioCallback(void* userdata, Uint8* stream, int length) {
-    static_cast<SquareWave*>(userdata)->render(reinterpret_cast<int16_t*>(stream),
-                                               length / static_cast<int>(sizeof(int16_t)));
-}
-
 // Mesa's software rasterisers claim to be accelerated. Through them every
 // frame costs far more CPU than SDL's own software renderer.
 bool softwareGl(SDL_Renderer* renderer) {
@@ -206,8 +199,6 @@ public:
 private:
     bool createRenderer(std::string& error);
     bool createTextures(std::string& error);
-    void openAudio();
-    void openAudioDevice();
     // Handles what is waiting; true when anything arrived.
     bool pumpEvents();
     // Where the cursor is drawn: the host's pointer, or a replay's.
@@ -233,6 +224,7 @@ private:
     // when it did.
     bool presentIfDue(bool force);
     bool changed();
+    bool nothingToShowYet();
     void present();
     void fillScreenTexture(const uint32_t (&colours)[16]);
     void drawCursorImage();
@@ -268,27 +260,22 @@ private:
     bool presentedOnce = false;
 
     uint32_t shownGeneration = 0;
+    uint32_t blackGeneration = 0;  // a picture not shown, since all of it is black
+    uint8_t blackColours[16][3] = {};
     uint8_t shownPalette[16][3] = {};
     bool shownCursor = false;
     int shownX = -1, shownY = -1;
 
     ClickPairing clicks;
 
-    // The sound device opens beside the window: finding out that a machine
-    // has no sound card can take a tenth of a second. Tones before it is
-    // ready are not heard.
-    std::thread audioOpener;
-    std::atomic<bool> audioReady{false};
-    SDL_AudioDeviceID audio = 0;
-    std::unique_ptr<SquareWave> wave;
-    void tone(unsigned hertz);
+    // Opens beside the window; none when muted.
+    std::unique_ptr<SoundDevice> sound;
 
     PollPacing pacing;
 };
 
 SdlBackend::~SdlBackend() {
-    if (audioOpener.joinable()) audioOpener.join();
-    if (audio) SDL_CloseAudioDevice(audio);
+    sound.reset();
     if (cursor) SDL_DestroyTexture(cursor);
     if (sharp) SDL_DestroyTexture(sharp);
     if (screen) SDL_DestroyTexture(screen);
@@ -364,7 +351,7 @@ bool SdlBackend::start(const BackendOptions& options, std::string& error) {
     // Once the textures' format is known.
     fitScale();
     SDL_ShowCursor(SDL_DISABLE);
-    if (!options.mute) audioOpener = std::thread([this] { openAudio(); });
+    if (!options.mute) sound = std::make_unique<SoundDevice>([this] { return now(); });
     return true;
 }
 
@@ -518,44 +505,6 @@ bool SdlBackend::createTextures(std::string& error) {
     return true;
 }
 
-void SdlBackend::openAudio() {
-    // No sound card is no reason to stop: the game plays on silently, and
-    // says so once instead of the sound libraries' many lines.
-    withErrorsSilenced([this] { openAudioDevice(); });
-    if (!audio) {
-        writeErrorLine("sirvetu: no sound device, playing silently");
-        return;
-    }
-    SDL_PauseAudioDevice(audio, 0);
-    audioReady.store(true, std::memory_order_release);
-}
-
-void SdlBackend::openAudioDevice() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-    SDL_AudioSpec want{};
-    want.freq = 48000;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    // The audio thread wakes once a block, in silence too: 1024 samples (21 ms)
-    // halve what 512 cost an idle game. Tones keep their sample-exact start
-    // and length; they only start one block later.
-    want.samples = 1024;
-    want.callback = audioCallback;
-    SDL_AudioSpec have{};
-    wave = std::make_unique<SquareWave>(want.freq, want.samples);
-    want.userdata = wave.get();
-    audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-    if (!audio) {
-        wave.reset();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
-    }
-    // The device settled on its own rate and block; nothing plays yet, so
-    // the wave can be made anew for them.
-    *wave = SquareWave(have.freq, have.samples);
-}
-
 uint64_t SdlBackend::now() {
     uint64_t ticks = SDL_GetPerformanceCounter() - counterStart;
     return ticks / counterFrequency * 1000000 + ticks % counterFrequency * 1000000 / counterFrequency;
@@ -615,24 +564,16 @@ bool SdlBackend::waitForEvents(uint64_t until) {
 
 // When a changed picture may be shown; 0 when there is none.
 uint64_t SdlBackend::frameDue() {
-    if (!latest.graphics || !changed()) return 0;
+    if (!latest.graphics || !changed() || nothingToShowYet()) return 0;
     return presentedOnce ? lastPresent + frameMicros : now();
 }
 
-void SdlBackend::tone(unsigned hertz) {
-    if (!audioReady.load(std::memory_order_acquire)) return;
-    uint64_t t = now();
-    SDL_LockAudioDevice(audio);
-    wave->change(t, hertz);
-    SDL_UnlockAudioDevice(audio);
-}
-
 void SdlBackend::toneOn(unsigned hertz) {
-    tone(hertz);
+    if (sound) sound->change(hertz);
 }
 
 void SdlBackend::toneOff() {
-    tone(0);
+    if (sound) sound->change(0);
 }
 
 void SdlBackend::show(const Screen& given) {
@@ -830,6 +771,31 @@ void stampFirstFrame() {
                    " ns since the epoch");
 }
 
+// Whether every pixel shows black, as the screen does before the title comes
+// up from its dark palette.
+bool allBlack(const Screen& screen) {
+    bool black[16];
+    for (int i = 0; i < 16; ++i)
+        black[i] = screen.colours[i][0] == 0 && screen.colours[i][1] == 0 && screen.colours[i][2] == 0;
+    const uint8_t* pixels = screen.pixels;
+    for (int i = 0; i < screenWidth * screenHeight; ++i)
+        if (!black[pixels[i] & 15]) return false;
+    return true;
+}
+
+// The window shows with its first picture that has anything to see: a black
+// one first would hold the title back by a frame.
+bool SdlBackend::nothingToShowYet() {
+    if (presentedOnce) return false;
+    if (latest.generation == blackGeneration &&
+        std::memcmp(latest.colours, blackColours, sizeof blackColours) == 0)
+        return true;
+    if (!allBlack(latest)) return false;
+    blackGeneration = latest.generation;
+    std::memcpy(blackColours, latest.colours, sizeof blackColours);
+    return true;
+}
+
 bool SdlBackend::presentIfDue(bool force) {
     // Before the graphics mode starts the PC shows its text screen; the
     // window waits for the first picture.
@@ -837,6 +803,7 @@ bool SdlBackend::presentIfDue(bool force) {
     uint64_t t = now();
     if (!force && presentedOnce && t - lastPresent < frameMicros) return false;
     if (!changed()) return false;
+    if (!force && nothingToShowYet()) return false;
     present();
     lastPresent = t;
     presentedOnce = true;

@@ -105,11 +105,12 @@ int runProgram(const std::vector<std::string>& args) {
     CommandLine commandLine;
     std::string error;
     if (!parseCommandLine(args, commandLine, error)) {
-        writeErrorLine("sirvetu: " + error + "\n" + commandLineHelp());
+        writeErrorLine("sirvetu: " + error);
+        writeErrorLines(commandLineHelp());
         return 2;
     }
     if (commandLine.help) {
-        writeTextLine(commandLineHelp());
+        writeTextLines(commandLineHelp());
         return 0;
     }
     if (commandLine.version) {

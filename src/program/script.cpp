@@ -388,9 +388,10 @@ private:
     }
 
     // The next single input of the first line; the line is done with its last.
+    // Only the numbers go with it: the rest of a text line stays where it is.
     ScriptEvent takeInput() {
         ScriptEvent& e = events_.front();
-        ScriptEvent one = e;
+        ScriptEvent one{e.command, e.line, e.a, e.b, e.c, {}, {}};
         bool last = true;
         if (e.command == Command::text) {
             one.command = Command::key;
@@ -442,7 +443,7 @@ private:
     // A picture or a dump that was asked for and is missing would pass for a
     // run that went well; the run ends as a failed script instead.
     [[noreturn]] void cannotWrite(const ScriptEvent& e, const std::string& path) const {
-        std::fprintf(stderr, "%s:%d: cannot write %s\n", scriptName_.c_str(), e.line, path.c_str());
+        writeErrorLine(scriptName_ + ":" + std::to_string(e.line) + ": cannot write " + path);
         throw ProgramExit{2};
     }
 
@@ -470,8 +471,9 @@ private:
         } else if (e.command == Command::expectPixel) {
             const int actual = framebuffer()[e.b * screenWidth + e.a];
             if (actual != e.c) {
-                std::fprintf(stderr, "%s:%d: pixel (%d, %d) is %d, expected %d\n", scriptName_.c_str(),
-                             e.line, e.a, e.b, actual, e.c);
+                writeErrorLine(scriptName_ + ":" + std::to_string(e.line) + ": pixel (" +
+                               std::to_string(e.a) + ", " + std::to_string(e.b) + ") is " +
+                               std::to_string(actual) + ", expected " + std::to_string(e.c));
                 throw ProgramExit{3};
             }
         } else if (e.command == Command::expectText) {

@@ -151,6 +151,33 @@ bool openForReading(const std::string& path, HostFile& file, EntryKind& kind, st
     return true;
 }
 
+bool openForWriting(const std::string& path, HostFile& file, EntryKind& kind, std::string& why) {
+    // A FIFO nobody reads would hold the open for ever; O_NONBLOCK makes it
+    // fail at once, and a FIFO with a reader is refused below.
+    kind = entryKind(path, why);
+    if (kind == EntryKind::unknown) return false;
+    if (kind != EntryKind::regular && kind != EntryKind::missing) return false;
+    kind = EntryKind::regular;
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (descriptor < 0) return failed(why);
+    file.take(descriptor);
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0) return failed(why);
+    kind = kindOf(info.st_mode);
+    if (kind != EntryKind::regular) {
+        file.close();
+        return false;
+    }
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+        ::ftruncate(descriptor, 0) != 0) {
+        failed(why);
+        file.close();
+        return false;
+    }
+    return true;
+}
+
 bool readSome(HostFile& file, uint8_t* into, size_t size, size_t& got, std::string& why) {
     for (;;) {
         const ssize_t n = ::read(fd(file), into, size);

@@ -78,6 +78,8 @@ bool fail(FileStatus& status, FileFault fault, const std::string& reason) {
     return false;
 }
 
+}  // namespace
+
 const char* kindWords(EntryKind kind) {
     switch (kind) {
         case EntryKind::folder:
@@ -95,6 +97,8 @@ const char* kindWords(EntryKind kind) {
     }
     return "is not a regular file";
 }
+
+namespace {
 
 // Asked before opening: opening a FIFO can wait forever and opening a device
 // can set it going.

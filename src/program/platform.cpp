@@ -3,6 +3,8 @@
 // the PC on, and the session it puts between the game and the backend.
 #include "program/platform.h"
 
+#include "host/console.h"
+#include "host/output_file.h"
 #include "host/paths.h"
 #include "host/settings.h"
 #include "pc/backend.h"
@@ -33,7 +35,11 @@ ReplayInput replayInput(InputKind kind) {
 // game and the backend.
 class ProgramSession final : public MachineSession {
 public:
-    void stepBegins() override { sessionStepBegins(); }
+    void stepBegins() override {
+        // The player asked for that output: the run goes no further without it.
+        if (!lostOutput().empty()) throw ProgramExit{2};
+        sessionStepBegins();
+    }
     void polled(PollKind kind, bool keyBufferEmpty) override { scriptPolled(kind, keyBufferEmpty); }
     void stepEnds() override { sessionStepEnds(); }
     bool replaying() const override { return sessionReplaying(); }
@@ -70,6 +76,7 @@ bool startPlatform(const PlatformOptions& options, std::string& error, int& exit
     stopMachine();
     closeRunLog();
     stopScript();
+    forgetLostOutput();
     PlatformOptions chosen = options;
     // Tests and replays must not depend on the player's own settings.
     applySettings(chosen.headless ? std::string() : settingsPath(), chosen);
@@ -105,6 +112,11 @@ int stopPlatform(int programCode) {
     int code = finishScript(finishMachine(programCode));
     code = endSession(code);
     stopPlatform();
+    if (!lostOutput().empty()) {
+        writeErrorLine(lostOutput());
+        if (code == 0 || code == 4) code = 2;
+    }
+    forgetLostOutput();
     return code;
 }
 

@@ -12,6 +12,7 @@
 #include "host/console.h"
 #include "host/files.h"
 #include "host/host.h"
+#include "host/output_file.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
@@ -30,14 +31,12 @@ enum class Mode : uint8_t { off, recording, replaying, live };
 constexpr int clockItemsPerLine = 24;
 
 struct Recorder {
-    std::FILE* file = nullptr;
-    std::string path;
+    OutputFile file;
     uint64_t clock = 0;  // the last reading, milliseconds
     uint32_t runDelta = 0;
     uint32_t runCount = 0;
     int lineItems = 0;
     int marks = 0;
-    bool failed = false;
 };
 
 struct Player {
@@ -50,8 +49,7 @@ struct Player {
     int64_t liveOffset = 0;  // after the replay, the backend's clock to the game's
     bool loaded = false;
     // The script made of it.
-    std::FILE* script = nullptr;
-    std::string scriptPath;
+    OutputFile script;
     uint64_t scriptClock = 0;  // the reading at the last input written
     uint16_t mouseX = 0, mouseY = 0, buttons = 0;
 };
@@ -88,7 +86,7 @@ constexpr const char* saveNames[2] = {"SEISUD.VRK", "autosave.vrk"};
 
 void recordLine(const char* text) {
     Recorder& r = session.recorder;
-    if (r.file && std::fputs(text, r.file) < 0) r.failed = true;
+    r.file.write(text);
 }
 
 void flushClockRun() {
@@ -135,7 +133,7 @@ void recordEvent(ReplayInput input, uint16_t a, uint16_t b, uint16_t c) {
     recordLine(line);
     // Input comes at a person's pace: a recording cut short by a crash
     // keeps all but the clock since the last of it.
-    if (session.recorder.file && std::fflush(session.recorder.file) != 0) session.recorder.failed = true;
+    session.recorder.file.flush();
 }
 
 uint64_t recordClock(uint64_t ms) {
@@ -159,19 +157,15 @@ int endRecording(int code) {
     std::snprintf(line, sizeof line, "end %llu %s %llu\n", static_cast<unsigned long long>(session.polls),
                   session.inBackend ? "stop" : "exit", static_cast<unsigned long long>(ms));
     recordLine(line);
-    if (std::fclose(r.file) != 0) r.failed = true;
-    r.file = nullptr;
-    if (r.failed) {
-        writeErrorLine("sirvetu: the recording " + r.path + " could not be written whole");
-        if (code == 0) code = 2;
-    }
+    // A recording that lost lines is told as the program ends.
+    static_cast<void>(r.file.close());
     return code;
 }
 
 // --- replay --------------------------------------------------------------
 
 void scriptLine(const std::string& line) {
-    if (session.player.script) std::fputs((line + "\n").c_str(), session.player.script);
+    session.player.script.write(line + "\n");
 }
 
 void scriptWait() {
@@ -234,7 +228,7 @@ void deliver(const ReplayEvent& e) {
                 pushKeyCode(static_cast<uint8_t>(e.a));
             else
                 pushExtendedKey(static_cast<uint8_t>(e.a));
-            if (p.script) {
+            if (p.script.isOpen()) {
                 scriptWait();
                 scriptLine(scriptKey(e));
             }
@@ -280,7 +274,7 @@ void replayStep() {
     if (first < events.size() && events[first].poll == session.polls) waitUntil(events[first].time);
     while (p.nextEvent < events.size() && events[p.nextEvent].poll == session.polls)
         deliver(events[p.nextEvent++]);
-    if (p.script && p.nextEvent > first) {
+    if (p.script.isOpen() && p.nextEvent > first) {
         for (size_t i = p.nextEvent; i-- > first;) {
             if (events[i].input == ReplayInput::mouse) {
                 scriptMouse(events[i].a, events[i].b, events[i].c);
@@ -327,11 +321,7 @@ int endReplay(int code) {
                        std::to_string(p.file.events[p.nextEvent].poll));
         code = 4;
     }
-    if (p.script && std::fclose(p.script) != 0) {
-        writeErrorLine("sirvetu: cannot write " + p.scriptPath);
-        if (code == 0) code = 2;
-    }
-    p.script = nullptr;
+    static_cast<void>(p.script.close());
     return code;
 }
 
@@ -382,7 +372,7 @@ void sessionMark() {
 }
 
 int endSession(int code) {
-    if (session.recorder.file) code = endRecording(code);
+    if (session.recorder.file.isOpen()) code = endRecording(code);
     if (session.player.loaded) code = endReplay(code);
     session = Session{};
     return code;
@@ -391,16 +381,9 @@ int endSession(int code) {
 // --- starting ------------------------------------------------------------
 
 bool openRecording(const std::string& path, std::string& error) {
-    std::FILE* file = openHostFile(path, "wb");
-    if (!file) {
-        error = "cannot write the recording " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    if (session.recorder.file) std::fclose(session.recorder.file);
+    session.recorder.file.close();
     session.recorder = Recorder{};
-    session.recorder.file = file;
-    session.recorder.path = path;
-    return true;
+    return session.recorder.file.open(path, "the recording", error);
 }
 
 bool loadReplay(const std::string& path, const std::vector<std::string>& dataFiles, uint32_t& seed,
@@ -462,15 +445,9 @@ bool loadReplay(const std::string& path, const std::vector<std::string>& dataFil
 }
 
 bool openScriptOut(const std::string& path, std::string& error) {
-    std::FILE* file = openHostFile(path, "wb");
-    if (!file) {
-        error = "cannot write the script " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    session.player.script = file;
-    session.player.scriptPath = path;
-    std::fputs(("# " + programVersion() + ", made of the replay " + session.player.path + "\n").c_str(),
-               file);
+    if (!session.player.script.open(path, "the script", error)) return false;
+    session.player.script.write("# " + programVersion() + ", made of the replay " + session.player.path +
+                                "\n");
     return true;
 }
 
@@ -495,7 +472,7 @@ void beginSession(const std::vector<std::string>& dataFiles, uint32_t seed, bool
         return;
     }
     Recorder& r = session.recorder;
-    if (!r.file) return;
+    if (!r.file.isOpen()) return;
     session.mode = Mode::recording;
     std::string header = std::string(replayMagic) + "\nprogram " + programVersion() + "\nseed " +
                          std::to_string(seed) + "\nday " + std::to_string(clockDayStart()) + "\ncontinue " +

@@ -181,24 +181,36 @@ bool takeLock(const std::string& file, bool exclusive, HostFile& lock, FileStatu
     }
 }
 
-// Where the bytes of `entry` live: a link is followed to its target, which
-// is replaced and stays the link's target.
-std::optional<std::string> writtenPath(const std::string& entry, FileStatus& status) {
+// Whether the file a link leads to is one of `kind`: read, as every file
+// is, only when it is a regular file.
+bool linkLeadsToKind(const std::string& target, const FileKind& kind) {
+    if (!kind.holds) return false;
+    FileStatus ignored;
+    HostFile file;
+    std::vector<uint8_t> start;
+    return openChecked(target, file, ignored) && readUpTo(file, kind.limit, start, false, ignored) &&
+           kind.holds(start);
+}
+
+// Where the bytes of `entry` go: a link to a file of `kind` is followed to
+// its target, which is replaced and stays the link's target; any other link
+// is itself replaced, or the write refused.
+std::optional<std::string> writtenPath(const std::string& entry, const FileKind& kind, FileStatus& status) {
     std::string why;
     if (!isLink(entry)) {
-        const EntryKind kind = entryKind(entry, why);
-        if (kind == EntryKind::missing || kind == EntryKind::regular) return entry;
-        fail(status, kind == EntryKind::unknown ? FileFault::writeError : FileFault::oddFile,
-             kind == EntryKind::unknown ? why : kindWords(kind));
+        const EntryKind found = entryKind(entry, why);
+        if (found == EntryKind::missing || found == EntryKind::regular) return entry;
+        fail(status, found == EntryKind::unknown ? FileFault::writeError : FileFault::oddFile,
+             found == EntryKind::unknown ? why : kindWords(found));
         return std::nullopt;
     }
     const std::string target = linkTarget(entry, why);
-    if (target.empty()) {
-        fail(status, FileFault::writeError, why);
-        return std::nullopt;
-    }
-    if (!usableFile(target, status)) return std::nullopt;
-    return target;
+    if (!target.empty() && linkLeadsToKind(target, kind)) return target;
+    if (kind.replacesLink) return entry;
+    fail(status, FileFault::oddFile,
+         target.empty() ? std::string("is a link to nothing")
+                        : std::string("is a link to a file that is no ") + kind.name);
+    return std::nullopt;
 }
 
 bool writeBytes(HostFile& file, const std::vector<uint8_t>& bytes, FileStatus& status) {
@@ -309,9 +321,10 @@ std::optional<std::vector<uint8_t>> readSaveFile(const std::string& name) {
     return readSaveFile(name, size_t{1} << 20, status);
 }
 
-bool writeSaveFile(const std::string& name, const std::vector<uint8_t>& bytes, FileStatus& status) {
+bool writeSaveFile(const std::string& name, const std::vector<uint8_t>& bytes, FileStatus& status,
+                   const FileKind& kind) {
     if (!prepareSaveFolder(name, status)) return false;
-    const std::optional<std::string> target = writtenPath(status.path, status);
+    const std::optional<std::string> target = writtenPath(status.path, kind, status);
     return target && putInPlace(*target, bytes, true, status);
 }
 
@@ -334,13 +347,17 @@ bool createSaveFile(const std::string& name, const std::vector<uint8_t>& bytes, 
 }
 
 bool patchSaveFile(const std::string& name, size_t size, size_t offset, const std::vector<uint8_t>& patch,
-                   const std::vector<uint8_t>* initial, FileStatus& status) {
+                   const std::vector<uint8_t>* initial, FileStatus& status, const FileKind& kind) {
     if (offset > size || patch.size() > size - offset)
         return fail(status, FileFault::writeError, "no such place");
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (!prepareSaveFolder(name, status)) return false;
-        const std::optional<std::string> target = writtenPath(status.path, status);
+        const std::optional<std::string> target = writtenPath(status.path, kind, status);
         if (!target) return false;
+        // What a link that is not followed leads to is no base for the patch.
+        if (isLink(*target))
+            return fail(status, FileFault::oddFile,
+                        std::string("is a link to a file that is no ") + kind.name);
         // From reading the file to the new one standing in its place, no
         // other game reads or writes it.
         HostFile lock;
@@ -384,12 +401,27 @@ std::optional<std::vector<uint8_t>> readPlainFile(const std::string& path, size_
     return bytes;
 }
 
-bool writePlainFile(const std::string& path, const std::vector<uint8_t>& bytes, FileStatus& status) {
+bool writePlainFile(const std::string& path, const std::vector<uint8_t>& bytes, FileStatus& status,
+                    const FileKind& kind) {
     status = FileStatus{FileFault::none, path, {}};
     std::error_code ec;
     fs::create_directories(hostPath(path).parent_path(), ec);
-    const std::optional<std::string> target = writtenPath(path, status);
+    const std::optional<std::string> target = writtenPath(path, kind, status);
     return target && putInPlace(*target, bytes, true, status);
+}
+
+bool writeOwnFile(const std::string& path, const std::vector<uint8_t>& bytes, FileStatus& status) {
+    status = FileStatus{FileFault::none, path, {}};
+    const std::optional<std::string> target = writtenPath(path, ownFile, status);
+    return target && putInPlace(*target, bytes, true, status);
+}
+
+bool createNewFile(const std::string& path, const std::vector<uint8_t>& bytes, FileStatus& status) {
+    status = FileStatus{FileFault::none, path, {}};
+    bool taken = false;
+    if (putInPlace(path, bytes, false, status, &taken)) return true;
+    if (taken) status.fault = FileFault::taken;
+    return false;
 }
 
 void setSaveLockWait(int milliseconds) {

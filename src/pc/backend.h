@@ -70,6 +70,8 @@ public:
     virtual void mouse(uint16_t x, uint16_t y, uint16_t buttons) = 0;
     // The player marks this moment of a recording, for a replay to show.
     virtual void mark() {}
+    // The backend kept a picture of the screen (F12): the player is told so.
+    virtual void pictureKept() {}
 
 protected:
     ~InputSink() = default;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <sstream>
 #include <vector>
@@ -480,6 +481,24 @@ void putImage(int x, int y, const uint8_t* buffer, int mode) {
         }
     }
     touch();
+}
+
+struct GraphicsSnapshot {
+    GraphicsState state;
+};
+
+std::shared_ptr<const GraphicsSnapshot> snapshotGraphics() {
+    // On the heap from the start: the state is as large as the screen.
+    auto snapshot = std::make_shared<GraphicsSnapshot>();
+    snapshot->state = g;
+    return snapshot;
+}
+
+void restoreGraphics(const GraphicsSnapshot& snapshot) {
+    const uint32_t generation = g.generation;
+    g = snapshot.state;
+    // The pixels are as they were, but a backend must show them again.
+    g.generation = generation + 1;
 }
 
 const uint8_t* framebuffer() {

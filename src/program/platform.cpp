@@ -14,6 +14,7 @@
 #include "program/replay_file.h"
 #include "program/run_log.h"
 #include "program/script.h"
+#include "ui/status.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ public:
         return sessionTakesInput(replayInput(kind), a, b, c);
     }
     void mark() override { sessionMark(); }
+    void pictureKept() override { showPictureKept(); }
 };
 
 ProgramSession session;

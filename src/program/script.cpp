@@ -23,6 +23,7 @@
 #include "program/script_keys.h"
 #include "program/shots.h"
 #include "program/testing.h"
+#include "ui/status.h"
 
 namespace {
 
@@ -432,8 +433,8 @@ private:
                 break;
             case Command::screenshotKey:
                 // As F12 in the window: a picture that could not be kept costs the run nothing.
-                static_cast<void>(
-                    writeScreenshot(shotPath("sirvetu-" + std::to_string(++f12Shots_) + ".png")));
+                if (writeScreenshot(shotPath("sirvetu-" + std::to_string(++f12Shots_) + ".png")))
+                    showPictureKept();
                 break;
             default:
                 break;

@@ -108,3 +108,8 @@ void syncFolder(const std::string& folder);
 // otherwise a missing one is `missing`.
 bool tryLock(const std::string& path, bool exclusive, bool create, HostFile& lock, bool& busy, bool& missing,
              std::string& why);
+
+// Whether a process of that number runs on this host now.
+bool processRunning(unsigned long pid);
+// This process's number, as a temporary's name carries it.
+unsigned long currentProcess();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file layer's operations on Linux and in the browser's file system.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,8 +35,9 @@ EntryKind kindOf(mode_t mode) {
     return EntryKind::other;
 }
 
-// A name of its own beside the target. Neither O_EXCL nor a link follows a
-// link that is already there, nor takes an existing file.
+// A name of its own beside the target, as every host makes it (files.cpp
+// knows it again to clear what a killed game left). Neither O_EXCL nor a
+// link follows a link that is already there, nor takes an existing file.
 std::string temporaryName(const std::string& target) {
     return target + ".new." + std::to_string(::getpid()) + "." + std::to_string(++temporaryCounter);
 }
@@ -301,4 +303,13 @@ bool tryLock(const std::string& path, bool exclusive, bool create, HostFile& loc
     const bool ok = failed(why);
     lock.close();
     return ok;
+}
+
+bool processRunning(unsigned long pid) {
+    if (pid == 0 || pid > static_cast<unsigned long>(INT_MAX)) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+unsigned long currentProcess() {
+    return static_cast<unsigned long>(::getpid());
 }

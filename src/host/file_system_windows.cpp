@@ -216,3 +216,16 @@ bool tryLock(const std::string& path, bool exclusive, bool create, HostFile& loc
     lock.close();
     return false;
 }
+
+bool processRunning(unsigned long pid) {
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
+unsigned long currentProcess() {
+    return GetCurrentProcessId();
+}

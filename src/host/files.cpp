@@ -424,6 +424,55 @@ bool createNewFile(const std::string& path, const std::vector<uint8_t>& bytes, F
     return false;
 }
 
+namespace {
+
+// No save takes anywhere near this from naming its file to the move.
+constexpr auto staleAfter = std::chrono::minutes(10);
+
+// The process of "NAME.new.PID.N", when `entry` is one of `name`'s.
+std::optional<unsigned long> temporaryOf(const std::string& entry, const std::string& name) {
+    const std::string head = name + ".new.";
+    if (entry.size() <= head.size() || entry.compare(0, head.size(), head) != 0) return std::nullopt;
+    const std::string rest = entry.substr(head.size());
+    const size_t dot = rest.find('.');
+    const auto digits = [](const std::string& text) {
+        return !text.empty() && text.size() <= 10 &&
+               text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (dot == std::string::npos || !digits(rest.substr(0, dot)) || !digits(rest.substr(dot + 1)))
+        return std::nullopt;
+    return std::stoul(rest.substr(0, dot));
+}
+
+void removeStaleBeside(const std::string& file) {
+    std::string why;
+    const std::string bytesAt = isLink(file) ? linkTarget(file, why) : file;
+    if (bytesAt.empty()) return;
+    const fs::path where = hostPath(bytesAt);
+    const std::string name = hostName(where.filename());
+    const auto now = fs::file_time_type::clock::now();
+    std::error_code ec;
+    for (fs::directory_iterator it(where.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::optional<unsigned long> pid = temporaryOf(hostName(it->path().filename()), name);
+        if (!pid) continue;
+        std::error_code entryError;
+        if (!fs::is_regular_file(it->symlink_status(entryError))) continue;
+        const auto written = fs::last_write_time(it->path(), entryError);
+        if (entryError || now - written < staleAfter) continue;
+        // This process has written nothing yet: what carries its number is
+        // another's of long ago.
+        if (*pid != currentProcess() && processRunning(*pid)) continue;
+        fs::remove(it->path(), entryError);
+    }
+}
+
+}  // namespace
+
+void removeStaleTemporaries(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths)
+        if (!path.empty()) removeStaleBeside(path);
+}
+
 void setSaveLockWait(int milliseconds) {
     lockWaitMs = std::max(0, milliseconds);
 }

@@ -104,6 +104,14 @@ std::string saveDirectory();
 [[nodiscard]] bool createNewFile(const std::string& path, const std::vector<uint8_t>& bytes,
                                  FileStatus& status);
 
+// A game killed between naming its new file and moving it into place leaves
+// "FILE.new.PID.N" beside the file for good. Those of the files at `paths`
+// (beside a link's target, for a link) are removed: only names of that
+// pattern, regular files, of a process that no longer runs, and left for a
+// while, so that a game of another host on the same folder, whose numbers
+// are not this host's, is never robbed of its save.
+void removeStaleTemporaries(const std::vector<std::string>& paths);
+
 // Called after every file this module has put in place, for a backend whose
 // files must be copied to lasting storage (the browser's IndexedDB).
 void setSaveWrittenHook(std::function<void()> hook);

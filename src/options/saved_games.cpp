@@ -77,8 +77,10 @@ std::optional<SlotFile> readSlots() {
     std::optional<std::vector<uint8_t>> bytes = readSaveFile(saveFileName, saveFileSize, status);
     file.path = status.path;
     if (!bytes && status.fault == FileFault::missing) {
-        // The copy at the first start may have failed (a full disk).
+        // The copy at the first start may have failed (a full disk). A
+        // damaged installed file was told of then, and is not the start.
         bytes = readDataFile(saveFileName);
+        if (bytes && !savedGamesProblem(*bytes).empty()) bytes = newSavedGames();
         file.installed = bytes.has_value();
     }
     if (!bytes) {

@@ -8,6 +8,9 @@
 #include "campaign/main_screen.h"
 #include "host/console.h"
 #include "host/files.h"
+#include "host/settings.h"
+#include "options/autosave.h"
+#include "options/save_slot.h"
 #include "pc/backend.h"
 #include "pc/clock.h"
 #include "pc/graphics.h"
@@ -41,10 +44,27 @@ void provideSaveFile() {
     if (findSaveFile(saveFileName)) return;
     auto initial = readDataFile(saveFileName);
     if (!initial) return;
+    // A damaged copy would refuse every save; the slots the build installs
+    // serve instead.
+    if (const std::string problem = savedGamesProblem(*initial); !problem.empty()) {
+        writeErrorLine("sirvetu: " + findDataFile(saveFileName).value_or(saveFileName) + " is damaged (" +
+                       problem + "); the saved games begin as six new campaigns");
+        initial = newSavedGames();
+    }
     FileStatus status;
     if (!createSaveFile(saveFileName, *initial, status))
         writeErrorLine("sirvetu: " + status.path +
                        ": the saved-game file could not be made: " + status.reason);
+}
+
+// What a game killed in the middle of a save left beside the files this
+// one writes. The settings are a window's alone.
+void clearStaleTemporaries(bool headless) {
+    std::vector<std::string> files;
+    for (const char* name : {saveFileName, autosaveFileName})
+        files.push_back(findSaveFile(name).value_or(saveDirectory() + "/" + name));
+    if (!headless) files.push_back(settingsPath());
+    removeStaleTemporaries(files);
 }
 
 bool requiredFilePresent(const char* name) {
@@ -132,6 +152,7 @@ int runProgram(const std::vector<std::string>& args) {
         }
     }
     if (missing) return 0;
+    clearStaleTemporaries(commandLine.options.headless);
     provideSaveFile();
 
     const std::vector<std::string> dataFiles(std::begin(requiredFiles), std::end(requiredFiles));

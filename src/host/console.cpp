@@ -110,6 +110,11 @@ std::vector<std::string> linesTold() {
     return {told.begin(), told.end()};
 }
 
+void forgetLinesTold() {
+    std::lock_guard<std::mutex> lock(errorStream);
+    told.clear();
+}
+
 bool consoleSeen() {
 #if defined(__EMSCRIPTEN__)
     // The page's console is for its developers; the player looks at the page.

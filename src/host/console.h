@@ -24,6 +24,8 @@ std::string printable(const std::string& bytes);
 // most recent ones, at most `keptErrorLines`.
 constexpr size_t keptErrorLines = 24;
 std::vector<std::string> linesTold();
+// A new run of the program has told nothing yet.
+void forgetLinesTold();
 // True when what is printed reaches a person: stdout or stderr is a
 // terminal, and the program was not started by the desktop.
 bool consoleSeen();

@@ -182,14 +182,18 @@ bool takeLock(const std::string& file, bool exclusive, HostFile& lock, FileStatu
 }
 
 // Whether the file a link leads to is one of `kind`: read, as every file
-// is, only when it is a regular file.
-bool linkLeadsToKind(const std::string& target, const FileKind& kind) {
+// is, only when it is a regular file. False with the fault in `status` when
+// it could not be read.
+bool linkLeadsToKind(const std::string& target, const FileKind& kind, FileStatus& status) {
     if (!kind.holds) return false;
-    FileStatus ignored;
     HostFile file;
     std::vector<uint8_t> start;
-    return openChecked(target, file, ignored) && readUpTo(file, kind.limit, start, false, ignored) &&
+    return openChecked(target, file, status) && readUpTo(file, kind.limit, start, false, status) &&
            kind.holds(start);
+}
+
+bool notOfKind(FileStatus& status, const FileKind& kind) {
+    return fail(status, FileFault::oddFile, std::string("is a link to a file that is no ") + kind.name);
 }
 
 // Where the bytes of `entry` go: a link to a file of `kind` is followed to
@@ -205,11 +209,15 @@ std::optional<std::string> writtenPath(const std::string& entry, const FileKind&
         return std::nullopt;
     }
     const std::string target = linkTarget(entry, why);
-    if (!target.empty() && linkLeadsToKind(target, kind)) return target;
+    FileStatus read;
+    if (!target.empty() && linkLeadsToKind(target, kind, read)) return target;
     if (kind.replacesLink) return entry;
-    fail(status, FileFault::oddFile,
-         target.empty() ? std::string("is a link to nothing")
-                        : std::string("is a link to a file that is no ") + kind.name);
+    if (target.empty())
+        fail(status, FileFault::oddFile, "is a link to nothing");
+    else if (read.fault != FileFault::none)
+        fail(status, read.fault, read.reason);
+    else
+        notOfKind(status, kind);
     return std::nullopt;
 }
 
@@ -297,7 +305,8 @@ std::optional<std::string> findSaveFile(const std::string& name) {
     return findIn(saveDirectory(), name, false);
 }
 
-std::optional<std::vector<uint8_t>> readSaveFile(const std::string& name, size_t limit, FileStatus& status) {
+std::optional<std::vector<uint8_t>> readSaveFile(const std::string& name, size_t limit, FileStatus& status,
+                                                 const FileKind& kind) {
     status = FileStatus{};
     const std::optional<std::string> path = findEntry(saveDirectory(), name);
     status.path = path.value_or(inFolder(saveDirectory(), name));
@@ -308,6 +317,10 @@ std::optional<std::vector<uint8_t>> readSaveFile(const std::string& name, size_t
     if (!usableFile(*path, status)) return std::nullopt;
     std::string why;
     const std::string bytesAt = isLink(*path) ? linkTarget(*path, why) : *path;
+    if (kind.holds && bytesAt != *path && !linkLeadsToKind(bytesAt, kind, status)) {
+        if (status.fault == FileFault::none) notOfKind(status, kind);
+        return std::nullopt;
+    }
     HostFile lock;
     if (!takeLock(bytesAt.empty() ? *path : bytesAt, false, lock, status)) return std::nullopt;
     HostFile file;
@@ -355,9 +368,7 @@ bool patchSaveFile(const std::string& name, size_t size, size_t offset, const st
         const std::optional<std::string> target = writtenPath(status.path, kind, status);
         if (!target) return false;
         // What a link that is not followed leads to is no base for the patch.
-        if (isLink(*target))
-            return fail(status, FileFault::oddFile,
-                        std::string("is a link to a file that is no ") + kind.name);
+        if (isLink(*target)) return notOfKind(status, kind);
         // From reading the file to the new one standing in its place, no
         // other game reads or writes it.
         HostFile lock;

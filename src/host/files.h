@@ -60,9 +60,11 @@ std::string saveDirectory();
 // A regular file (or a link to one) of that name in the save folder.
 [[nodiscard]] std::optional<std::string> findSaveFile(const std::string& name);
 // At most `limit` bytes from the start of a save file, read while no other
-// game may write it.
+// game may write it. A link to anything but a file of `kind` is refused
+// unread, where the kind can tell.
 [[nodiscard]] std::optional<std::vector<uint8_t>> readSaveFile(const std::string& name, size_t limit,
-                                                               FileStatus& status);
+                                                               FileStatus& status,
+                                                               const FileKind& kind = ownFile);
 // The same for a small file: up to 1 MiB.
 [[nodiscard]] std::optional<std::vector<uint8_t>> readSaveFile(const std::string& name);
 

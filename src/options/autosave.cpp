@@ -112,7 +112,8 @@ bool writeAutosave(const CampaignState& state, AutosavePoint point) {
 
 bool readAutosave(CampaignState& state, AutosavePoint& point) {
     FileStatus status;
-    const std::optional<std::vector<uint8_t>> file = readSaveFile(autosaveFileName, size_t{1} << 20, status);
+    const std::optional<std::vector<uint8_t>> file =
+        readSaveFile(autosaveFileName, size_t{1} << 20, status, autosaveFile);
     if (!file && status.fault == FileFault::missing) {
         writeErrorLine("sirvetu: no autosaved campaign in " + saveDirectory() + "; a new campaign begins");
         return false;

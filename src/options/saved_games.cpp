@@ -74,7 +74,8 @@ struct SlotFile {
 std::optional<SlotFile> readSlots() {
     FileStatus status;
     SlotFile file;
-    std::optional<std::vector<uint8_t>> bytes = readSaveFile(saveFileName, saveFileSize, status);
+    std::optional<std::vector<uint8_t>> bytes =
+        readSaveFile(saveFileName, saveFileSize, status, savedGamesFile);
     file.path = status.path;
     if (!bytes && status.fault == FileFault::missing) {
         // The copy at the first start may have failed (a full disk). A

@@ -132,3 +132,8 @@ struct BackendServices {
 // options).
 std::unique_ptr<Backend> makeBackend(const BackendOptions& options, const BackendServices& services,
                                      std::string& error, int& exitCode);
+// What the program printed as it ended on an error, for a player who has no
+// terminal to read it on: in a message box of the host's own (the page
+// shows it on the page), returning once it is closed; nothing where none can
+// be shown. Defined beside makeBackend, by each program's choice.
+void showErrorBox(const std::string& title, const std::string& text);

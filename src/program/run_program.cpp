@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "program/run_program.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "assets/title_intro.h"
@@ -119,23 +120,28 @@ int playProgram(const CommandLine& commandLine) {
     return 0;
 }
 
-}  // namespace
+// How the run ended: its exit code, and whether it ended on an error, which
+// a player without a terminal must be shown (missing data files end with 0).
+struct Ending {
+    int code;
+    bool error;
+};
 
-int runProgram(const std::vector<std::string>& args) {
+Ending runToEnd(const std::vector<std::string>& args) {
     CommandLine commandLine;
     std::string error;
     if (!parseCommandLine(args, commandLine, error)) {
         writeErrorLine("sirvetu: " + error);
         writeErrorLines(commandLineHelp());
-        return 2;
+        return {2, true};
     }
     if (commandLine.help) {
         writeTextLines(commandLineHelp());
-        return 0;
+        return {0, false};
     }
     if (commandLine.version) {
         writeTextLine(programVersion());
-        return 0;
+        return {0, false};
     }
     configurePaths(commandLine.options);
 
@@ -151,19 +157,19 @@ int runProgram(const std::vector<std::string>& args) {
             missing = true;
         }
     }
-    if (missing) return 0;
+    if (missing) return {0, true};
     clearStaleTemporaries(commandLine.options.headless);
     provideSaveFile();
 
     const std::vector<std::string> dataFiles(std::begin(requiredFiles), std::end(requiredFiles));
     if (!startSession(commandLine, dataFiles, error)) {
         writeErrorLine("sirvetu: " + error);
-        return 2;
+        return {2, true};
     }
     int code = 0;
     if (!startPlatform(commandLine.options, error, code)) {
         writeErrorLine("sirvetu: " + error);
-        return code;
+        return {code, true};
     }
     try {
         // A recording is seeded before it starts, so that its replay, which
@@ -177,5 +183,24 @@ int runProgram(const std::vector<std::string>& args) {
         code = exit.code;
         autosaveWhenLeaving(code);
     }
-    return stopPlatform(code);
+    code = stopPlatform(code);
+    return {code, code != 0};
+}
+
+std::string joinedLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
+}  // namespace
+
+int runProgram(const std::vector<std::string>& args) {
+    forgetLinesTold();
+    const Ending ending = runToEnd(args);
+    // Started from the desktop, nobody reads the error stream. A headless run
+    // is a script's, whose caller does.
+    const bool headless = std::find(args.begin(), args.end(), "--headless") != args.end();
+    if (ending.error && !headless && !consoleSeen()) showErrorBox("Sirvetu", joinedLines(linesTold()));
+    return ending.code;
 }

@@ -19,8 +19,8 @@ namespace {
 
 const std::string toTheMap = "key Space\nwait 1000\nkey Space\nwait 1000\n";
 const std::string pass = "key Down 4\nkey Enter\n";
-// "Valikud", "Salvestamine", slot 2.
-const std::string saveInSlotTwo = "key Down 5\nkey Enter\nkey Down 2\nkey Enter\nkey Down\nkey Enter\n";
+// "Valikud", "Salvestamine".
+const std::string save = "key Down 5\nkey Enter\nkey Down 2\nkey Enter\n";
 
 // Long enough to pass for six slots by its length alone, and with key =
 // value lines a settings reader would take for keys.
@@ -71,20 +71,20 @@ TEST_P(LinkedSaveFiles, LeadNoWriteIntoAFileOfAnotherKind) {
         plant(dir + "/save/" + autosaveFileName, folder, "autosave.txt"),
         plant(dir + "/shots/sirvetu-1.png", folder, "picture.txt"),
     };
-    // F12, a month's end, a save into slot 2, and the end of the run, which
-    // keeps the campaign as a closed window does.
+    // F12, a month's end, a save, and the end of the run, which keeps the
+    // campaign as a closed window does.
     const GameProcessRun run =
-        runGameProcess(dir, toTheMap + "key F12\n" + pass + saveInSlotTwo + "state end.json\n", "", 120);
+        runGameProcess(dir, toTheMap + "key F12\n" + pass + save + "state end.json\n", "", 120);
     EXPECT_EQ(run.code, 0) << run.err;
     for (const Planted& p : planted) {
         EXPECT_EQ(readTextFile(p.target), p.text) << p.entry;
         EXPECT_EQ(run.err.find("SECRET"), std::string::npos) << run.err;
     }
     EXPECT_EQ(jsonNumber(readTextFile(dir + "/shots/end.json"), "month"), 2);
-    // The slot file stays the player's link, and the save says why it was refused.
+    // The slot file stays the player's link, and the save says why it was
+    // refused before any slot was shown.
     EXPECT_TRUE(fs::is_symlink(planted[0].entry));
-    EXPECT_NE(run.err.find(planted[0].entry +
-                           " slot 2: 2/1205 not saved: is a link to a file that is no saved-game file\n"),
+    EXPECT_NE(run.err.find(planted[0].entry + ": is a link to a file that is no saved-game file\n"),
               std::string::npos)
         << run.err;
     // The autosave and the picture are the game's own files in place of the links.
@@ -104,8 +104,9 @@ TEST_P(LinkedSaveFiles, AreReadWithoutTheirTextReachingAnyMessage) {
     const Planted autosave = plant(dir + "/save/" + autosaveFileName, folder, "autosave.txt");
     const GameProcessRun run = runGameProcess(dir, toTheMap + "state first.json\n", "--continue", 120);
     EXPECT_EQ(run.code, 0);
-    EXPECT_EQ(run.err, "sirvetu: " + autosave.entry + " is damaged: " + std::to_string(autosave.text.size()) +
-                           " bytes where an autosave has 198; a new campaign begins\n");
+    EXPECT_EQ(run.err,
+              "sirvetu: " + autosave.entry +
+                  " cannot be read: is a link to a file that is no autosave; a new campaign begins\n");
     EXPECT_EQ(readTextFile(autosave.target), autosave.text);
 }
 

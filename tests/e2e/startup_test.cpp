@@ -24,8 +24,11 @@ struct ProgramRun {
     std::string out;
 };
 
+// With no display: a run that ends on an error, its output caught here,
+// would show its message box there and wait for a click.
 ProgramRun runProgram(const std::string& arguments) {
-    std::string command = std::string(SIRVETU_PROGRAM) + " " + arguments + " 2>&1";
+    std::string command =
+        "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(SIRVETU_PROGRAM) + " " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ProgramRun run{-1, {}};
     if (!pipe) return run;

@@ -884,3 +884,12 @@ std::unique_ptr<Backend> makeSdlBackend(const BackendOptions& options, const Bac
     }
     return backend;
 }
+
+void showSdlErrorBox(const std::string& title, const std::string& text) {
+    // As when the game starts: the display libraries' complaints of their own
+    // (no Wayland compositor, no display at all) stay off the error stream,
+    // which has told the player already where anyone reads it.
+    withErrorsSilenced(
+        [&] { SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr); });
+    SDL_Quit();
+}

@@ -209,10 +209,15 @@
       link.remove();
       setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
     },
+    // What the game said as it ended on an error, for the player to read here.
+    showError: function (text) {
+      sirvetu.error = text;
+      showStatus(text);
+    },
     finished: function (code) {
       sirvetu.ended = code;
       tone(0);
-      showStatus('The game has ended. Reload the page to play again.');
+      showStatus(sirvetu.error || 'The game has ended. Reload the page to play again.');
       progress.style.display = 'none';
     },
     // For tests and bug reports: the campaign as JSON, the frame's hash.

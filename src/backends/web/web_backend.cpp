@@ -259,6 +259,7 @@ private:
         }
         sirvetu_web_sync();
         sirvetu_web_download(path.c_str());
+        input_.pictureKept();
     }
 
     InputSink& input_;

@@ -288,7 +288,12 @@ TEST(RunLog, OnlyARegularFileIsWrittenAndNothingWaitsToFindOut) {
         fs::remove_all(dir + "/save");
         const GameProcessRun run = runBounded(dir, toTheMap + "shot map.png\n", c.option);
         EXPECT_EQ(run.code, 2) << c.option;
-        EXPECT_EQ(run.err.rfind("sirvetu: " + c.says + "\n", 0), 0u) << run.err;
+        // One line, and the help after a bad command line.
+        const std::string line = "sirvetu: " + c.says + "\n";
+        if (c.option == "--log")
+            EXPECT_EQ(run.err.rfind(line + "usage: ", 0), 0u) << run.err;
+        else
+            EXPECT_EQ(run.err, line);
         EXPECT_FALSE(fs::exists(dir + "/shots/map.png")) << c.option;
     }
     EXPECT_TRUE(fs::is_fifo(dir + "/fifo"));

@@ -110,6 +110,6 @@ bool tryLock(const std::string& path, bool exclusive, bool create, HostFile& loc
              std::string& why);
 
 // Whether a process of that number runs on this host now.
-bool processRunning(unsigned long pid);
+bool processRunning(uint64_t pid);
 // This process's number, as a temporary's name carries it.
-unsigned long currentProcess();
+uint64_t currentProcess();

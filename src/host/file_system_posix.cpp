@@ -305,11 +305,11 @@ bool tryLock(const std::string& path, bool exclusive, bool create, HostFile& loc
     return ok;
 }
 
-bool processRunning(unsigned long pid) {
-    if (pid == 0 || pid > static_cast<unsigned long>(INT_MAX)) return false;
+bool processRunning(uint64_t pid) {
+    if (pid == 0 || pid > static_cast<uint64_t>(INT_MAX)) return false;
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
-unsigned long currentProcess() {
-    return static_cast<unsigned long>(::getpid());
+uint64_t currentProcess() {
+    return static_cast<uint64_t>(::getpid());
 }

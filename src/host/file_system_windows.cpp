@@ -217,7 +217,8 @@ bool tryLock(const std::string& path, bool exclusive, bool create, HostFile& loc
     return false;
 }
 
-bool processRunning(unsigned long pid) {
+bool processRunning(uint64_t pid) {
+    if (pid == 0 || pid > MAXDWORD) return false;
     const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
     if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
     DWORD code = 0;
@@ -226,6 +227,6 @@ bool processRunning(unsigned long pid) {
     return running;
 }
 
-unsigned long currentProcess() {
+uint64_t currentProcess() {
     return GetCurrentProcessId();
 }

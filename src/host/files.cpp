@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <climits>
 #include <filesystem>
@@ -441,7 +442,7 @@ namespace {
 constexpr auto staleAfter = std::chrono::minutes(10);
 
 // The process of "NAME.new.PID.N", when `entry` is one of `name`'s.
-std::optional<unsigned long> temporaryOf(const std::string& entry, const std::string& name) {
+std::optional<uint64_t> temporaryOf(const std::string& entry, const std::string& name) {
     const std::string head = name + ".new.";
     if (entry.size() <= head.size() || entry.compare(0, head.size(), head) != 0) return std::nullopt;
     const std::string rest = entry.substr(head.size());
@@ -452,7 +453,9 @@ std::optional<unsigned long> temporaryOf(const std::string& entry, const std::st
     };
     if (dot == std::string::npos || !digits(rest.substr(0, dot)) || !digits(rest.substr(dot + 1)))
         return std::nullopt;
-    return std::stoul(rest.substr(0, dot));
+    uint64_t pid = 0;
+    std::from_chars(rest.data(), rest.data() + dot, pid);
+    return pid;
 }
 
 void removeStaleBeside(const std::string& file) {
@@ -464,7 +467,7 @@ void removeStaleBeside(const std::string& file) {
     const auto now = fs::file_time_type::clock::now();
     std::error_code ec;
     for (fs::directory_iterator it(where.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
-        const std::optional<unsigned long> pid = temporaryOf(hostName(it->path().filename()), name);
+        const std::optional<uint64_t> pid = temporaryOf(hostName(it->path().filename()), name);
         if (!pid) continue;
         std::error_code entryError;
         if (!fs::is_regular_file(it->symlink_status(entryError))) continue;

@@ -61,7 +61,7 @@ struct Machine {
     MachineSession* session = nullptr;
     StateReporter reporter;
     Notice notice;
-    uint32_t noticeEpoch = 0;  // counts the notices come and gone
+    uint32_t noticeEpoch = 0;  // counts the notices shown
 };
 
 Machine machine;

@@ -278,6 +278,7 @@ TEST(Startup, StaleTemporariesOfDeadGamesAreRemoved) {
         bool stale;
     } cases[] = {
         {save + "/SEISUD.VRK.new." + dead + ".3", true},
+        {save + "/SEISUD.VRK.new.9999999999.2", true},       // no process has that number
         {elsewhere + "/mine.vrk.new." + dead + ".1", true},  // beside the link's target
         {save + "/SEISUD.VRK.new." + alive + ".1", false},
         {save + "/SEISUD.VRK.new." + dead + ".x", false},

@@ -726,10 +726,15 @@
       replayShown.textContent = text;
       document.title = text ? 'Sirvetu - ' + text : 'Sirvetu';
     },
+    // What the game said as it ended on an error, for the player to read here.
+    showError: function (text) {
+      sirvetu.error = text;
+      showStatus(text);
+    },
     finished: function (code) {
       if (sirvetu.ended === null) sirvetu.ended = code;
       tone(0);
-      if (sirvetu.frames > 0) showFailure(t.ended);
+      if (sirvetu.frames > 0) showFailure(sirvetu.error || t.ended);
     },
     programEnded: function (code) {
       sirvetu.finished(code);

@@ -14,3 +14,6 @@ std::unique_ptr<Backend> makeSdlBackend(const BackendOptions& options, const Bac
                                         std::string& error, int& exitCode);
 std::unique_ptr<Backend> makeWebBackend(const BackendOptions& options, const BackendServices& services,
                                         std::string& error, int& exitCode);
+
+// SDL's simple message box, which needs no window of the game's.
+void showSdlErrorBox(const std::string& title, const std::string& text);

@@ -7,3 +7,7 @@ std::unique_ptr<Backend> makeBackend(const BackendOptions& options, const Backen
     if (options.headless) return makeHeadlessBackend(options, services, error, exitCode);
     return makeSdlBackend(options, services, error, exitCode);
 }
+
+void showErrorBox(const std::string& title, const std::string& text) {
+    showSdlErrorBox(title, text);
+}

@@ -10,3 +10,6 @@ std::unique_ptr<Backend> makeBackend(const BackendOptions& options, const Backen
     exitCode = 1;
     return nullptr;
 }
+
+// A test reads the error stream; a box would wait for a click.
+void showErrorBox(const std::string& /*title*/, const std::string& /*text*/) {}

@@ -68,6 +68,13 @@ std::string linkTarget(const std::string& path, std::string& why);
 // Opens an existing regular file for reading without blocking on what it
 // is; `kind` is what was found when it is not a regular file after all.
 bool openForReading(const std::string& path, HostFile& file, EntryKind& kind, std::string& why);
+// Opens a regular file for writing from its start, made where it is missing
+// (mode 0644 less the umask) and cut to nothing where it is not. Nothing else
+// is opened, and the call never waits for what it finds: `kind` is what stood
+// there instead.
+bool openForWriting(const std::string& path, HostFile& file, EntryKind& kind, std::string& why);
+// Why a file of that kind is refused: "is a folder", "is a FIFO".
+const char* kindWords(EntryKind kind);
 // Up to `size` bytes into `into`; `got` 0 at the end.
 bool readSome(HostFile& file, uint8_t* into, size_t size, size_t& got, std::string& why);
 
@@ -102,3 +109,8 @@ void syncFolder(const std::string& folder);
 // otherwise a missing one is `missing`.
 bool tryLock(const std::string& path, bool exclusive, bool create, HostFile& lock, bool& busy, bool& missing,
              std::string& why);
+
+// Whether a process of that number runs on this host now.
+bool processRunning(uint64_t pid);
+// This process's number, as a temporary's name carries it.
+uint64_t currentProcess();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file layer's operations on Linux and in the browser's file system.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,8 +35,9 @@ EntryKind kindOf(mode_t mode) {
     return EntryKind::other;
 }
 
-// A name of its own beside the target. Neither O_EXCL nor a link follows a
-// link that is already there, nor takes an existing file.
+// A name of its own beside the target, as every host makes it (files.cpp
+// knows it again to clear what a killed game left). Neither O_EXCL nor a
+// link follows a link that is already there, nor takes an existing file.
 std::string temporaryName(const std::string& target) {
     return target + ".new." + std::to_string(::getpid()) + "." + std::to_string(++temporaryCounter);
 }
@@ -145,6 +147,33 @@ bool openForReading(const std::string& path, HostFile& file, EntryKind& kind, st
     if (::fstat(descriptor, &info) != 0) return failed(why);
     kind = kindOf(info.st_mode);
     if (kind != EntryKind::regular) {
+        file.close();
+        return false;
+    }
+    return true;
+}
+
+bool openForWriting(const std::string& path, HostFile& file, EntryKind& kind, std::string& why) {
+    // A FIFO nobody reads would hold the open for ever; O_NONBLOCK makes it
+    // fail at once, and a FIFO with a reader is refused below.
+    kind = entryKind(path, why);
+    if (kind == EntryKind::unknown) return false;
+    if (kind != EntryKind::regular && kind != EntryKind::missing) return false;
+    kind = EntryKind::regular;
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (descriptor < 0) return failed(why);
+    file.take(descriptor);
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0) return failed(why);
+    kind = kindOf(info.st_mode);
+    if (kind != EntryKind::regular) {
+        file.close();
+        return false;
+    }
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+        ::ftruncate(descriptor, 0) != 0) {
+        failed(why);
         file.close();
         return false;
     }
@@ -274,4 +303,13 @@ bool tryLock(const std::string& path, bool exclusive, bool create, HostFile& loc
     const bool ok = failed(why);
     lock.close();
     return ok;
+}
+
+bool processRunning(uint64_t pid) {
+    if (pid == 0 || pid > static_cast<uint64_t>(INT_MAX)) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+uint64_t currentProcess() {
+    return static_cast<uint64_t>(::getpid());
 }

@@ -78,6 +78,29 @@ bool openForReading(const std::string& path, HostFile& file, EntryKind& kind, st
     return true;
 }
 
+bool openForWriting(const std::string& path, HostFile& file, EntryKind& kind, std::string& why) {
+    kind = entryKind(path, why);
+    if (kind == EntryKind::unknown) return false;
+    if (kind != EntryKind::regular && kind != EntryKind::missing) return false;
+    kind = EntryKind::regular;
+    const HANDLE handle = CreateFileW(widePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return failed(why);
+    file.take(reinterpret_cast<intptr_t>(handle));
+    // A device (CON, NUL) or a pipe shows what it is only once it is open.
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        kind = EntryKind::device;
+        file.close();
+        return false;
+    }
+    if (!SetEndOfFile(handle)) {
+        failed(why);
+        file.close();
+        return false;
+    }
+    return true;
+}
+
 bool readSome(HostFile& file, uint8_t* into, size_t size, size_t& got, std::string& why) {
     DWORD read = 0;
     const auto chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 20));
@@ -192,4 +215,18 @@ bool tryLock(const std::string& path, bool exclusive, bool create, HostFile& loc
     why = std::system_category().message(static_cast<int>(error));
     lock.close();
     return false;
+}
+
+bool processRunning(uint64_t pid) {
+    if (pid == 0 || pid > MAXDWORD) return false;
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
+uint64_t currentProcess() {
+    return GetCurrentProcessId();
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <climits>
 #include <filesystem>
@@ -76,6 +77,8 @@ bool fail(FileStatus& status, FileFault fault, const std::string& reason) {
     return false;
 }
 
+}  // namespace
+
 const char* kindWords(EntryKind kind) {
     switch (kind) {
         case EntryKind::folder:
@@ -93,6 +96,8 @@ const char* kindWords(EntryKind kind) {
     }
     return "is not a regular file";
 }
+
+namespace {
 
 // Asked before opening: opening a FIFO can wait forever and opening a device
 // can set it going.
@@ -175,24 +180,44 @@ bool takeLock(const std::string& file, bool exclusive, HostFile& lock, FileStatu
     }
 }
 
-// Where the bytes of `entry` live: a link is followed to its target, which
-// is replaced and stays the link's target.
-std::optional<std::string> writtenPath(const std::string& entry, FileStatus& status) {
+// Whether the file a link leads to is one of `kind`: read, as every file
+// is, only when it is a regular file. False with the fault in `status` when
+// it could not be read.
+bool linkLeadsToKind(const std::string& target, const FileKind& kind, FileStatus& status) {
+    if (!kind.holds) return false;
+    HostFile file;
+    std::vector<uint8_t> start;
+    return openChecked(target, file, status) && readUpTo(file, kind.limit, start, false, status) &&
+           kind.holds(start);
+}
+
+bool notOfKind(FileStatus& status, const FileKind& kind) {
+    return fail(status, FileFault::oddFile, std::string("is a link to a file that is no ") + kind.name);
+}
+
+// Where the bytes of `entry` go: a link to a file of `kind` is followed to
+// its target, which is replaced and stays the link's target; any other link
+// is itself replaced, or the write refused.
+std::optional<std::string> writtenPath(const std::string& entry, const FileKind& kind, FileStatus& status) {
     std::string why;
     if (!isLink(entry)) {
-        const EntryKind kind = entryKind(entry, why);
-        if (kind == EntryKind::missing || kind == EntryKind::regular) return entry;
-        fail(status, kind == EntryKind::unknown ? FileFault::writeError : FileFault::oddFile,
-             kind == EntryKind::unknown ? why : kindWords(kind));
+        const EntryKind found = entryKind(entry, why);
+        if (found == EntryKind::missing || found == EntryKind::regular) return entry;
+        fail(status, found == EntryKind::unknown ? FileFault::writeError : FileFault::oddFile,
+             found == EntryKind::unknown ? why : kindWords(found));
         return std::nullopt;
     }
     const std::string target = linkTarget(entry, why);
-    if (target.empty()) {
-        fail(status, FileFault::writeError, why);
-        return std::nullopt;
-    }
-    if (!usableFile(target, status)) return std::nullopt;
-    return target;
+    FileStatus read;
+    if (!target.empty() && linkLeadsToKind(target, kind, read)) return target;
+    if (kind.replacesLink) return entry;
+    if (target.empty())
+        fail(status, FileFault::oddFile, "is a link to nothing");
+    else if (read.fault != FileFault::none)
+        fail(status, read.fault, read.reason);
+    else
+        notOfKind(status, kind);
+    return std::nullopt;
 }
 
 bool writeBytes(HostFile& file, const std::vector<uint8_t>& bytes, FileStatus& status) {
@@ -278,7 +303,8 @@ std::optional<std::string> findSaveFile(const std::string& name) {
     return findIn(saveDirectory(), name, false);
 }
 
-std::optional<std::vector<uint8_t>> readSaveFile(const std::string& name, size_t limit, FileStatus& status) {
+std::optional<std::vector<uint8_t>> readSaveFile(const std::string& name, size_t limit, FileStatus& status,
+                                                 const FileKind& kind) {
     status = FileStatus{};
     const std::optional<std::string> path = findEntry(saveDirectory(), name);
     status.path = path.value_or(inFolder(saveDirectory(), name));
@@ -289,6 +315,10 @@ std::optional<std::vector<uint8_t>> readSaveFile(const std::string& name, size_t
     if (!usableFile(*path, status)) return std::nullopt;
     std::string why;
     const std::string bytesAt = isLink(*path) ? linkTarget(*path, why) : *path;
+    if (kind.holds && bytesAt != *path && !linkLeadsToKind(bytesAt, kind, status)) {
+        if (status.fault == FileFault::none) notOfKind(status, kind);
+        return std::nullopt;
+    }
     HostFile lock;
     if (!takeLock(bytesAt.empty() ? *path : bytesAt, false, lock, status)) return std::nullopt;
     HostFile file;
@@ -302,9 +332,10 @@ std::optional<std::vector<uint8_t>> readSaveFile(const std::string& name) {
     return readSaveFile(name, size_t{1} << 20, status);
 }
 
-bool writeSaveFile(const std::string& name, const std::vector<uint8_t>& bytes, FileStatus& status) {
+bool writeSaveFile(const std::string& name, const std::vector<uint8_t>& bytes, FileStatus& status,
+                   const FileKind& kind) {
     if (!prepareSaveFolder(name, status)) return false;
-    const std::optional<std::string> target = writtenPath(status.path, status);
+    const std::optional<std::string> target = writtenPath(status.path, kind, status);
     return target && putInPlace(*target, bytes, true, status);
 }
 
@@ -327,13 +358,15 @@ bool createSaveFile(const std::string& name, const std::vector<uint8_t>& bytes, 
 }
 
 bool patchSaveFile(const std::string& name, size_t size, size_t offset, const std::vector<uint8_t>& patch,
-                   const std::vector<uint8_t>* initial, FileStatus& status) {
+                   const std::vector<uint8_t>* initial, FileStatus& status, const FileKind& kind) {
     if (offset > size || patch.size() > size - offset)
         return fail(status, FileFault::writeError, "no such place");
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (!prepareSaveFolder(name, status)) return false;
-        const std::optional<std::string> target = writtenPath(status.path, status);
+        const std::optional<std::string> target = writtenPath(status.path, kind, status);
         if (!target) return false;
+        // What a link that is not followed leads to is no base for the patch.
+        if (isLink(*target)) return notOfKind(status, kind);
         // From reading the file to the new one standing in its place, no
         // other game reads or writes it.
         HostFile lock;
@@ -377,12 +410,78 @@ std::optional<std::vector<uint8_t>> readPlainFile(const std::string& path, size_
     return bytes;
 }
 
-bool writePlainFile(const std::string& path, const std::vector<uint8_t>& bytes, FileStatus& status) {
+bool writePlainFile(const std::string& path, const std::vector<uint8_t>& bytes, FileStatus& status,
+                    const FileKind& kind) {
     status = FileStatus{FileFault::none, path, {}};
     std::error_code ec;
     fs::create_directories(hostPath(path).parent_path(), ec);
-    const std::optional<std::string> target = writtenPath(path, status);
+    const std::optional<std::string> target = writtenPath(path, kind, status);
     return target && putInPlace(*target, bytes, true, status);
+}
+
+bool writeOwnFile(const std::string& path, const std::vector<uint8_t>& bytes, FileStatus& status) {
+    status = FileStatus{FileFault::none, path, {}};
+    const std::optional<std::string> target = writtenPath(path, ownFile, status);
+    return target && putInPlace(*target, bytes, true, status);
+}
+
+bool createNewFile(const std::string& path, const std::vector<uint8_t>& bytes, FileStatus& status) {
+    status = FileStatus{FileFault::none, path, {}};
+    bool taken = false;
+    if (putInPlace(path, bytes, false, status, &taken)) return true;
+    if (taken) status.fault = FileFault::taken;
+    return false;
+}
+
+namespace {
+
+// No save takes anywhere near this from naming its file to the move.
+constexpr auto staleAfter = std::chrono::minutes(10);
+
+// The process of "NAME.new.PID.N", when `entry` is one of `name`'s.
+std::optional<uint64_t> temporaryOf(const std::string& entry, const std::string& name) {
+    const std::string head = name + ".new.";
+    if (entry.size() <= head.size() || entry.compare(0, head.size(), head) != 0) return std::nullopt;
+    const std::string rest = entry.substr(head.size());
+    const size_t dot = rest.find('.');
+    const auto digits = [](const std::string& text) {
+        return !text.empty() && text.size() <= 10 &&
+               text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (dot == std::string::npos || !digits(rest.substr(0, dot)) || !digits(rest.substr(dot + 1)))
+        return std::nullopt;
+    uint64_t pid = 0;
+    std::from_chars(rest.data(), rest.data() + dot, pid);
+    return pid;
+}
+
+void removeStaleBeside(const std::string& file) {
+    std::string why;
+    const std::string bytesAt = isLink(file) ? linkTarget(file, why) : file;
+    if (bytesAt.empty()) return;
+    const fs::path where = hostPath(bytesAt);
+    const std::string name = hostName(where.filename());
+    const auto now = fs::file_time_type::clock::now();
+    std::error_code ec;
+    for (fs::directory_iterator it(where.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::optional<uint64_t> pid = temporaryOf(hostName(it->path().filename()), name);
+        if (!pid) continue;
+        std::error_code entryError;
+        if (!fs::is_regular_file(it->symlink_status(entryError))) continue;
+        const auto written = fs::last_write_time(it->path(), entryError);
+        if (entryError || now - written < staleAfter) continue;
+        // This process has written nothing yet: what carries its number is
+        // another's of long ago.
+        if (*pid != currentProcess() && processRunning(*pid)) continue;
+        fs::remove(it->path(), entryError);
+    }
+}
+
+}  // namespace
+
+void removeStaleTemporaries(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths)
+        if (!path.empty()) removeStaleBeside(path);
 }
 
 void setSaveLockWait(int milliseconds) {

@@ -24,6 +24,7 @@ enum class FileFault : uint8_t {
     locked,      // another game held it for the whole wait
     tooShort,    // fewer bytes than the caller needs
     writeError,  // the new file could not be written or put in place
+    taken,       // something stands under a name that only a new file may take
 };
 
 // The error out-parameter of the save-file calls, which answer false or
@@ -37,22 +38,41 @@ struct FileStatus {
     std::string reason;  // for the error stream: "is a folder", the system's words
 };
 
+// A file the game writes under a name it chose itself may be a link: the
+// player keeps the file elsewhere. The write goes through the link only when
+// what it leads to is a file of this kind; a link to anything else (a text,
+// /etc/shadow, nothing) was not made for the game. The write then puts a
+// file of the game's own in place of the link, or is refused.
+struct FileKind {
+    const char* name;  // "saved-game file": the refusal says the link leads to no such file
+    // Whether the first `limit` bytes of the link's target are such a file;
+    // null: no link is ever written through.
+    bool (*holds)(const std::vector<uint8_t>& start);
+    size_t limit;
+    bool replacesLink;  // else the write is refused
+};
+// A file of the game's own: a link under its name is replaced, never followed.
+constexpr FileKind ownFile{"file of the game's", nullptr, 0, true};
+
 // The save directory holds the player's own copy of the saved-game file.
 std::string saveDirectory();
 // A regular file (or a link to one) of that name in the save folder.
 [[nodiscard]] std::optional<std::string> findSaveFile(const std::string& name);
 // At most `limit` bytes from the start of a save file, read while no other
-// game may write it.
+// game may write it. A link to anything but a file of `kind` is refused
+// unread, where the kind can tell.
 [[nodiscard]] std::optional<std::vector<uint8_t>> readSaveFile(const std::string& name, size_t limit,
-                                                               FileStatus& status);
+                                                               FileStatus& status,
+                                                               const FileKind& kind = ownFile);
 // The same for a small file: up to 1 MiB.
 [[nodiscard]] std::optional<std::vector<uint8_t>> readSaveFile(const std::string& name);
 
 // Writes a complete new file under a name of its own and renames it over the
-// old one, so that a failure or a crash leaves the old file whole. A link is
-// written through to its target and stays a link. False on failure.
+// old one, so that a failure or a crash leaves the old file whole. A link to
+// a file of `kind` is written through to its target and stays a link. False
+// on failure.
 [[nodiscard]] bool writeSaveFile(const std::string& name, const std::vector<uint8_t>& bytes,
-                                 FileStatus& status);
+                                 FileStatus& status, const FileKind& kind = ownFile);
 [[nodiscard]] bool writeSaveFile(const std::string& name, const std::vector<uint8_t>& bytes);
 // Puts `bytes` in place only where the folder has no entry of that name yet;
 // a file made meanwhile by another game is kept.
@@ -64,7 +84,7 @@ std::string saveDirectory();
 // writeSaveFile does.
 [[nodiscard]] bool patchSaveFile(const std::string& name, size_t size, size_t offset,
                                  const std::vector<uint8_t>& patch, const std::vector<uint8_t>* initial,
-                                 FileStatus& status);
+                                 FileStatus& status, const FileKind& kind = ownFile);
 
 // Files of the player's outside the save folder (the settings). A folder,
 // FIFO or device is never opened, and a file longer than `limit` bytes is
@@ -74,4 +94,21 @@ std::string saveDirectory();
 // Replaces or makes the file at `path` as writeSaveFile does, making its
 // folder first.
 [[nodiscard]] bool writePlainFile(const std::string& path, const std::vector<uint8_t>& bytes,
-                                  FileStatus& status);
+                                  FileStatus& status, const FileKind& kind = ownFile);
+// A picture or a dump the game names in a folder it was given: put in place
+// as writeSaveFile does, a link under the name replaced. A folder, FIFO or
+// device there is refused.
+[[nodiscard]] bool writeOwnFile(const std::string& path, const std::vector<uint8_t>& bytes,
+                                FileStatus& status);
+// The same where nothing stands under the name yet; anything that does,
+// even a link to nothing, is `taken` and left alone.
+[[nodiscard]] bool createNewFile(const std::string& path, const std::vector<uint8_t>& bytes,
+                                 FileStatus& status);
+
+// A game killed between naming its new file and moving it into place leaves
+// "FILE.new.PID.N" beside the file for good. Those of the files at `paths`
+// (beside a link's target, for a link) are removed: only names of that
+// pattern, regular files, of a process that no longer runs, and left for a
+// while, so that a game of another host on the same folder, whose numbers
+// are not this host's, is never robbed of its save.
+void removeStaleTemporaries(const std::vector<std::string>& paths);

@@ -8,9 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <csetjmp>
-#include <cstdio>
 
-#include "host/host.h"
+#include "host/files.h"
 
 namespace {
 
@@ -97,21 +96,32 @@ std::vector<uint8_t> storedPng(int width, int height, const std::vector<uint8_t>
     return png;
 }
 
-bool writePngFile(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
+#ifdef SIRVETU_LIBPNG
+namespace {
+
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void noFlush(png_structp /*png*/) {}
+
+}  // namespace
+#endif
+
+std::vector<uint8_t> encodePng(int width, int height, const std::vector<uint8_t>& rgb) {
     if (width <= 0 || height <= 0 ||
         rgb.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 3)
-        return false;
+        return {};
 #ifdef SIRVETU_LIBPNG
-    std::FILE* file = openHostFile(path, "wb");
-    if (!file) return false;
+    std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
+        return {};
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &out, appendBytes, noFlush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -120,12 +130,14 @@ bool writePngFile(const std::string& path, int width, int height, const std::vec
         png_write_row(png, &rgb[static_cast<size_t>(y) * static_cast<size_t>(width) * 3]);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return out;
 #else
-    const std::vector<uint8_t> png = storedPng(width, height, rgb);
-    std::FILE* file = openHostFile(path, "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-    return std::fclose(file) == 0 && written;
+    return storedPng(width, height, rgb);
 #endif
+}
+
+bool writePngFile(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
+    const std::vector<uint8_t> png = encodePng(width, height, rgb);
+    FileStatus status;
+    return !png.empty() && writeOwnFile(path, png, status);
 }

@@ -13,8 +13,11 @@
 // top down; empty when `rgb` does not hold that many pixels.
 std::vector<uint8_t> storedPng(int width, int height, const std::vector<uint8_t>& rgb);
 
-// Writes such an image to `path`: through libpng where the build has it
-// (compressed), else as storedPng. False when the file could not be written
-// whole.
+// The file for such an image: through libpng where the build has it
+// (compressed), else storedPng. Empty when `rgb` does not fit.
+std::vector<uint8_t> encodePng(int width, int height, const std::vector<uint8_t>& rgb);
+
+// Writes it to `path` as the file layer writes a file of the game's own
+// (host/files.h: writeOwnFile). False when it could not be put in place whole.
 [[nodiscard]] bool writePngFile(const std::string& path, int width, int height,
                                 const std::vector<uint8_t>& rgb);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/console.h"
+#include "host/file_system.h"
 #include "host/files.h"
 #include "host/host.h"
 
@@ -89,6 +90,26 @@ bool parseLine(const std::string& line, Settings& settings, std::string& unused,
     return true;
 }
 
+// A link under the file's name is followed only to a settings file: key =
+// value lines, one of them a key of the game's, or none at all. What else a
+// link leads to is not the game's to read out or to write.
+bool holdsSettings(const std::vector<uint8_t>& start) {
+    if (start.size() > settingsByteLimit) return false;
+    Settings read;
+    std::vector<std::string> unused;
+    std::string error;
+    if (!parseSettings(std::string(start.begin(), start.end()), read, unused, error)) return false;
+    bool anyKey = false;
+    for (const std::string& line : read.lines) {
+        const std::string key = keyOf(line);
+        if (key == "fullscreen" || key == "scale" || key == "mute" || key == "lang") return true;
+        anyKey = anyKey || !key.empty();
+    }
+    return !anyKey;
+}
+
+constexpr FileKind settingsFile{"settings file", holdsSettings, settingsByteLimit + 1, true};
+
 }  // namespace
 
 std::string settingsPath() {
@@ -160,6 +181,11 @@ bool loadSettings(const std::string& path, Settings& settings) {
             writeErrorLine("sirvetu: settings " + path + ": " + status.reason + "; not used");
         return false;
     }
+    if (isLink(path) && !holdsSettings(*bytes)) {
+        writeErrorLine("sirvetu: settings " + path +
+                       ": is a link to a file that is no settings file; not used");
+        return false;
+    }
     Settings read;
     std::vector<std::string> unused;
     if (!parseSettings(std::string(bytes->begin(), bytes->end()), read, unused, error)) {
@@ -183,7 +209,8 @@ void rememberWindowMode(bool fullScreen, int scale) {
     file.held = next;
     const std::string text = formatSettings(next);
     FileStatus status;
-    file.current = writePlainFile(file.path, std::vector<uint8_t>(text.begin(), text.end()), status);
+    file.current =
+        writePlainFile(file.path, std::vector<uint8_t>(text.begin(), text.end()), status, settingsFile);
     if (!file.current && !file.writeFailureTold) {
         writeErrorLine("sirvetu: settings not written to " + file.path + ": " + status.reason);
         file.writeFailureTold = true;

@@ -18,6 +18,8 @@ enum AutosavePoint : uint8_t { monthStart = 0, incomePaid = 1 };
 // The slot also carries what a slot of the saved-game file leaves out and a
 // continued month needs: the next income, the march count and the point.
 SaveSlot encodeAutosave(const CampaignState& state, uint8_t sound, AutosavePoint point);
+// Why decodeAutosave refuses a slot ("the march count 6 is past 5"), or empty.
+std::string autosaveProblem(const SaveSlot& slot);
 // Like decodeSlot, and false also for the extra fields out of their range.
 bool decodeAutosave(const SaveSlot& slot, CampaignState& state, uint8_t& sound, AutosavePoint& point);
 

@@ -162,6 +162,25 @@ std::string slotProblem(const SaveSlot& slot) {
     return problemIn(read, sound);
 }
 
+std::string savedGamesProblem(const std::vector<uint8_t>& file) {
+    if (file.size() < saveFileSize)
+        return std::to_string(file.size()) + " bytes, where six slots need " + std::to_string(saveFileSize);
+    for (int k = 1; k <= saveSlotCount; ++k)
+        if (const std::string problem = slotProblem(slotOf(file, k)); !problem.empty())
+            return "slot " + std::to_string(k) + ": " + problem;
+    return "";
+}
+
+std::vector<uint8_t> newSavedGames() {
+    // A new game leaves the raid marker unset; an unplayed slot keeps it at 0.
+    CampaignState state{};
+    newGame(state);
+    const SaveSlot slot = encodeSlot(state, 1, SlotReserved{});
+    std::vector<uint8_t> file;
+    for (int k = 0; k < saveSlotCount; ++k) file.insert(file.end(), slot.begin(), slot.end());
+    return file;
+}
+
 std::string dateLabel(uint8_t month, uint16_t year) {
     std::string text = cp437(monthName(month)) + " " + std::to_string(year);
     if (text.size() > 16) text.resize(16);

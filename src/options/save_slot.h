@@ -31,6 +31,12 @@ SaveSlot encodeSlot(const CampaignState& state, uint8_t sound, const SlotReserve
 bool decodeSlot(const SaveSlot& slot, CampaignState& state, uint8_t& sound);
 // Why decodeSlot refuses a slot ("month 13 is outside 1..12"), or empty.
 std::string slotProblem(const SaveSlot& slot);
+// Why a file is no good saved-game file as the game is installed with it
+// ("1000 bytes, where six slots need 1188", "slot 3: month 0 is outside
+// 1..12"), or empty; what follows the six slots is no part of it.
+std::string savedGamesProblem(const std::vector<uint8_t>& file);
+// The file as installed: six new campaigns of January 1205, the sound on.
+std::vector<uint8_t> newSavedGames();
 // "month year" in code page 437, as the save window and the slot list show a
 // date: "?" for a month that is not 1..12, at most 16 characters.
 std::string dateLabel(uint8_t month, uint16_t year);

@@ -36,6 +36,18 @@ std::string shownDate(uint8_t month, uint16_t year) {
     return text;
 }
 
+// A link under the file's name is followed only to six slots of which one
+// at least is a campaign play can make: any other file there is not the
+// player's saved games, whatever its length.
+bool holdsSavedGames(const std::vector<uint8_t>& start) {
+    if (start.size() < saveFileSize) return false;
+    for (int k = 1; k <= saveSlotCount; ++k)
+        if (slotProblem(slotOf(start, k)).empty()) return true;
+    return false;
+}
+
+constexpr FileKind savedGamesFile{"saved-game file", holdsSavedGames, saveFileSize, false};
+
 const char* messageFor(FileFault fault) {
     switch (fault) {
         case FileFault::oddFile:
@@ -62,11 +74,14 @@ struct SlotFile {
 std::optional<SlotFile> readSlots() {
     FileStatus status;
     SlotFile file;
-    std::optional<std::vector<uint8_t>> bytes = readSaveFile(saveFileName, saveFileSize, status);
+    std::optional<std::vector<uint8_t>> bytes =
+        readSaveFile(saveFileName, saveFileSize, status, savedGamesFile);
     file.path = status.path;
     if (!bytes && status.fault == FileFault::missing) {
-        // The copy at the first start may have failed (a full disk).
+        // The copy at the first start may have failed (a full disk). A
+        // damaged installed file was told of then, and is not the start.
         bytes = readDataFile(saveFileName);
+        if (bytes && !savedGamesProblem(*bytes).empty()) bytes = newSavedGames();
         file.installed = bytes.has_value();
     }
     if (!bytes) {
@@ -128,7 +143,7 @@ void saveGame(CampaignState& state) {
     FileStatus status;
     if (!patchSaveFile(saveFileName, saveFileSize, static_cast<size_t>(saveSlotSize) * (k - 1),
                        std::vector<uint8_t>(slot.begin(), slot.end()),
-                       file->installed ? &file->bytes : nullptr, status))
+                       file->installed ? &file->bytes : nullptr, status, savedGamesFile))
         refuse(messageFor(status.fault), status.path + " slot " + std::to_string(k) + ": " +
                                              std::to_string(state.month) + "/" + std::to_string(state.year) +
                                              " not saved: " + status.reason);

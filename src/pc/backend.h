@@ -75,6 +75,8 @@ public:
     virtual void mouse(uint16_t x, uint16_t y, uint16_t buttons) = 0;
     // The player marks this moment of a recording, for a replay to show.
     virtual void mark() {}
+    // The backend kept a picture of the screen (F12): the player is told so.
+    virtual void pictureKept() {}
 
 protected:
     ~InputSink() = default;
@@ -139,3 +141,8 @@ struct BackendServices {
 // options).
 std::unique_ptr<Backend> makeBackend(const BackendOptions& options, const BackendServices& services,
                                      std::string& error, int& exitCode);
+// What the program printed as it ended on an error, for a player who has no
+// terminal to read it on: in a message box of the host's own (the page
+// shows it on the page), returning once it is closed; nothing where none can
+// be shown. Defined beside makeBackend, by each program's choice.
+void showErrorBox(const std::string& title, const std::string& text);

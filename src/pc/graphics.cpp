@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <string_view>
 #include <vector>
@@ -610,6 +611,24 @@ void putImage(int x, int y, const uint8_t* buffer, int mode) {
         }
     }
     touch();
+}
+
+struct GraphicsSnapshot {
+    GraphicsState state;
+};
+
+std::shared_ptr<const GraphicsSnapshot> snapshotGraphics() {
+    // On the heap from the start: the state is as large as the screen.
+    auto snapshot = std::make_shared<GraphicsSnapshot>();
+    snapshot->state = g;
+    return snapshot;
+}
+
+void restoreGraphics(const GraphicsSnapshot& snapshot) {
+    const uint32_t generation = g.generation;
+    g = snapshot.state;
+    // The pixels are as they were, but a backend must show them again.
+    g.generation = generation + 1;
 }
 
 const uint8_t* framebuffer() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "pc/screen.h"
@@ -62,6 +63,13 @@ int textPixelWidth(const std::string& text);  // at the current size
 uint16_t imageSize(int x1, int y1, int x2, int y2);
 void getImage(int x1, int y1, int x2, int y2, uint8_t* buffer);
 void putImage(int x, int y, const uint8_t* buffer, int mode);
+
+// All the graphics mode holds, pixels and settings, to be put back as it was:
+// what is drawn for the shown screen alone (F12's notice) leaves the game's
+// screen and its drawing settings untouched.
+struct GraphicsSnapshot;
+std::shared_ptr<const GraphicsSnapshot> snapshotGraphics();
+void restoreGraphics(const GraphicsSnapshot& snapshot);
 
 // The raw framebuffer and the colours it is shown in, for the machine and tests.
 const uint8_t* framebuffer();

@@ -59,6 +59,8 @@ public:
     // (a replay plays).
     virtual bool takesInput(InputKind kind, uint16_t a, uint16_t b, uint16_t c) = 0;
     virtual void mark() = 0;
+    // The backend kept a picture of the screen.
+    virtual void pictureKept() {}
 
 protected:
     ~MachineSession() = default;

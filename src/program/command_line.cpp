@@ -175,6 +175,12 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& result,
             out = words[++i];
             return true;
         };
+        // An empty name would silently mean the default folder, or none.
+        auto path = [&](std::string& out) {
+            if (!value(out)) return false;
+            if (out.empty()) error = a + " needs a name, not an empty one";
+            return !out.empty();
+        };
         std::string v;
         int64_t n = 0;
         if (a == "--window" || a == "--fullscreen") {
@@ -188,9 +194,9 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& result,
             result.options.scale = static_cast<int>(n);
             result.options.scaleGiven = true;
         } else if (a == "--data") {
-            if (!value(result.options.dataDir)) return false;
+            if (!path(result.options.dataDir)) return false;
         } else if (a == "--save-dir") {
-            if (!value(result.options.saveDir)) return false;
+            if (!path(result.options.saveDir)) return false;
         } else if (a == "--seed") {
             if (!value(v) || !parseNumber(v, 0, 4294967295LL, n)) {
                 if (error.empty()) error = "--seed needs a whole number 0..4294967295";
@@ -210,18 +216,18 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& result,
         } else if (a == "--headless") {
             result.options.headless = true;
         } else if (a == "--script") {
-            if (!value(result.scriptPath)) return false;
+            if (!path(result.scriptPath)) return false;
         } else if (a == "--shots") {
-            if (!value(result.options.shotsDir)) return false;
+            if (!path(result.options.shotsDir)) return false;
             result.options.shotsGiven = true;
         } else if (a == "--log") {
-            if (!value(result.options.logPath)) return false;
+            if (!path(result.options.logPath)) return false;
         } else if (a == "--record") {
-            if (!value(result.recordPath)) return false;
+            if (!path(result.recordPath)) return false;
         } else if (a == "--replay") {
-            if (!value(result.replayPath)) return false;
+            if (!path(result.replayPath)) return false;
         } else if (a == "--script-out") {
-            if (!value(result.scriptOutPath)) return false;
+            if (!path(result.scriptOutPath)) return false;
         } else if (a == "--replay-speed") {
             if (!value(v)) return false;
             if (v == "max") {

@@ -3,6 +3,8 @@
 // the PC on, and the session it puts between the game and the backend.
 #include "program/platform.h"
 
+#include "host/console.h"
+#include "host/output_file.h"
 #include "host/paths.h"
 #include "host/settings.h"
 #include "pc/backend.h"
@@ -12,6 +14,7 @@
 #include "program/replay_file.h"
 #include "program/run_log.h"
 #include "program/script.h"
+#include "ui/status.h"
 
 namespace {
 
@@ -33,7 +36,11 @@ ReplayInput replayInput(InputKind kind) {
 // game and the backend.
 class ProgramSession final : public MachineSession {
 public:
-    void stepBegins() override { sessionStepBegins(); }
+    void stepBegins() override {
+        // The player asked for that output: the run goes no further without it.
+        if (!lostOutput().empty()) throw ProgramExit{2};
+        sessionStepBegins();
+    }
     // A replay hands over its own input; its polls are the session's alone.
     void polled(PollKind kind, bool keyBufferEmpty) override {
         if (sessionReplaying())
@@ -49,6 +56,7 @@ public:
         return sessionTakesInput(replayInput(kind), a, b, c);
     }
     void mark() override { sessionMark(); }
+    void pictureKept() override { showPictureKept(); }
 };
 
 ProgramSession session;
@@ -83,6 +91,7 @@ bool startPlatform(const PlatformOptions& options, std::string& error, int& exit
     stopMachine();
     closeRunLog();
     stopScript();
+    forgetLostOutput();
     PlatformOptions chosen = options;
     // Tests and replays must not depend on the player's own settings.
     if (!chosen.settingsApplied) applySettings(chosen.headless ? std::string() : settingsPath(), chosen);
@@ -119,6 +128,11 @@ int stopPlatform(int programCode) {
     int code = finishScript(finishMachine(programCode));
     code = endSession(code);
     stopPlatform();
+    if (!lostOutput().empty()) {
+        writeErrorLine(lostOutput());
+        if (code == 0 || code == 4) code = 2;
+    }
+    forgetLostOutput();
     return code;
 }
 

@@ -16,6 +16,7 @@
 #include "host/console.h"
 #include "host/files.h"
 #include "host/host.h"
+#include "host/output_file.h"
 #include "host/paths.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
@@ -44,8 +45,7 @@ constexpr int clockItemsPerLine = 24;
 constexpr size_t recordingsKept = 20;
 
 struct Recorder {
-    std::FILE* file = nullptr;
-    std::string path;
+    OutputFile file;
     bool writing = false;  // since beginSession
     uint32_t crc = 0;      // of every line written
     uint64_t clock = 0;    // the last reading, milliseconds
@@ -54,7 +54,6 @@ struct Recorder {
     int lineItems = 0;
     int marks = 0;
     uint64_t stepState = 0;  // the state's hash as the last step began
-    bool failed = false;
 };
 
 // The speeds + and - step through; 0 is as fast as it goes.
@@ -80,8 +79,7 @@ struct Viewer {
 // and puts each wait where the runner will begin it: the script's input then
 // comes at its recorded moment, not a few polls late each time.
 struct ScriptOut {
-    std::FILE* file = nullptr;
-    std::string path;
+    OutputFile file;
     uint64_t clock = 0;  // a headless run's virtual milliseconds
     int emptyPolls = 0;
     bool delivered = false;
@@ -181,8 +179,8 @@ uint64_t gameNow() {
 
 void recordLine(const std::string& text) {
     Recorder& r = session.recorder;
-    if (!r.file) return;
-    if (std::fputs(text.c_str(), r.file) < 0) r.failed = true;
+    if (!r.file.isOpen()) return;
+    r.file.write(text);
     r.crc = crc32(reinterpret_cast<const uint8_t*>(text.data()), text.size(), r.crc);
 }
 
@@ -233,7 +231,7 @@ void recordEvent(ReplayInput input, uint16_t a, uint16_t b, uint16_t c, uint64_t
     recordLine(line + " @" + std::to_string(at) + "\n");
     // Input comes at a person's pace: a recording cut short by a crash
     // keeps all but the clock since the last of it.
-    if (std::fflush(session.recorder.file) != 0) session.recorder.failed = true;
+    session.recorder.file.flush();
 }
 
 uint64_t recordClock(uint64_t ms) {
@@ -285,19 +283,15 @@ void recordEnd(bool stop) {
 int endRecording(int code) {
     Recorder& r = session.recorder;
     if (r.writing) recordEnd(session.inBackend);
-    if (std::fclose(r.file) != 0) r.failed = true;
-    r.file = nullptr;
-    if (r.failed) {
-        writeErrorLine("sirvetu: the recording " + r.path + " could not be written whole");
-        if (code == 0) code = 2;
-    }
+    // A recording that lost lines is told as the program ends.
+    static_cast<void>(r.file.close());
     return code;
 }
 
 // --- the script of --script-out -------------------------------------------
 
 void scriptLine(const std::string& line) {
-    if (session.player.script.file) std::fputs((line + "\n").c_str(), session.player.script.file);
+    session.player.script.file.write(line + "\n");
 }
 
 // The moment of a line, on the recording's clock: its own when it has one,
@@ -318,7 +312,7 @@ void scriptWaitFor(uint64_t recorded) {
 
 void scriptInput(const std::string& line, uint64_t recorded) {
     ScriptOut& s = session.player.script;
-    if (!s.file) return;
+    if (!s.file.isOpen()) return;
     const uint64_t at = scriptMoment(recorded);
     scriptWaitFor(at);
     scriptLine(line);
@@ -333,7 +327,7 @@ void scriptInput(const std::string& line, uint64_t recorded) {
 // there too.
 void scriptChecks(const std::string& name, uint64_t recorded, bool freePoll) {
     ScriptOut& s = session.player.script;
-    if (!s.file) return;
+    if (!s.file.isOpen()) return;
     const uint64_t at = scriptMoment(recorded);
     scriptWaitFor(at);
     scriptLine("state " + name + ".json");
@@ -664,7 +658,7 @@ void replayStep() {
         deliver(events[p.nextEvent++]);
         if (session.source != Source::replay) return;
     }
-    if (p.script.file && p.nextEvent > first) {
+    if (p.script.file.isOpen() && p.nextEvent > first) {
         for (size_t i = p.nextEvent; i-- > first;) {
             if (events[i].input == ReplayInput::mouse) {
                 scriptMouse(events[i].a, events[i].b, events[i].c, events[i].time);
@@ -757,11 +751,7 @@ int endReplay(int code) {
             code = 3;
         }
     }
-    if (p.script.file && std::fclose(p.script.file) != 0) {
-        writeErrorLine("sirvetu: cannot write " + p.script.path);
-        if (code == 0) code = 2;
-    }
-    p.script.file = nullptr;
+    static_cast<void>(p.script.file.close());
     return code;
 }
 
@@ -906,7 +896,7 @@ void sessionStepBegins() {
 }
 
 void sessionPolled(PollKind kind, bool keyBufferEmpty) {
-    if (session.source == Source::replay && session.player.script.file) scriptPolled(kind, keyBufferEmpty);
+    if (session.source == Source::replay && session.player.script.file.isOpen()) scriptPolled(kind, keyBufferEmpty);
 }
 
 void sessionStepEnds() {
@@ -977,7 +967,7 @@ int endSession(int code) {
     if (watching) removeTraceListener(&monthWatch);
     watching = false;
     if (session.player.loaded) code = endReplay(code);
-    if (session.recorder.file) code = endRecording(code);
+    if (session.recorder.file.isOpen()) code = endRecording(code);
     showCaption("");
     removeOwnFolder();
     session = Session{};
@@ -987,16 +977,9 @@ int endSession(int code) {
 // --- starting ------------------------------------------------------------
 
 bool openRecording(const std::string& path, std::string& error) {
-    std::FILE* file = openHostFile(path, "wb");
-    if (!file) {
-        error = "cannot write the recording " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    if (session.recorder.file) std::fclose(session.recorder.file);
+    session.recorder.file.close();
     session.recorder = Recorder{};
-    session.recorder.file = file;
-    session.recorder.path = path;
-    return true;
+    return session.recorder.file.open(path, "the recording", error);
 }
 
 bool openRecordingBeside(const std::string& saveDir, std::string& error) {
@@ -1066,15 +1049,9 @@ void setReplaySpeed(int speed) {
 }
 
 bool openScriptOut(const std::string& path, std::string& error) {
-    std::FILE* file = openHostFile(path, "wb");
-    if (!file) {
-        error = "cannot write the script " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    session.player.script.file = file;
-    session.player.script.path = path;
-    std::fputs(("# " + programVersion() + ", made of the replay " + session.player.path + "\n").c_str(),
-               file);
+    if (!session.player.script.file.open(path, "the script", error)) return false;
+    session.player.script.file.write("# " + programVersion() + ", made of the replay " + session.player.path +
+                                     "\n");
     return true;
 }
 
@@ -1087,7 +1064,7 @@ bool replayPlaying() {
 }
 
 bool recordingOpen() {
-    return session.recorder.file != nullptr;
+    return session.recorder.file.isOpen();
 }
 
 void beginSession(const std::vector<std::string>& dataFiles, uint32_t seed, bool continued) {
@@ -1101,7 +1078,7 @@ void beginSession(const std::vector<std::string>& dataFiles, uint32_t seed, bool
         resetKeyboard();
         setMouseState(0, 0, 0);
     }
-    if (session.recorder.file) recordHeader(dataFiles, seed, continued);
+    if (session.recorder.file.isOpen()) recordHeader(dataFiles, seed, continued);
     if (p.loaded) {
         session.source = Source::replay;
         if (windowReplay()) logLine("replay-speed " + std::to_string(p.viewer.speed));

@@ -1,18 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "program/run_log.h"
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <initializer_list>
 
-#include "host/host.h"
+#include "host/output_file.h"
 #include "pc/cp437.h"
 #include "pc/machine.h"
 #include "pc/trace.h"
@@ -30,14 +23,14 @@ std::string numbers(std::initializer_list<int64_t> values) {
 
 class RunLog final : public TraceListener {
 public:
-    // Line-buffered: each event reaches the file as it happens, so a run
-    // that dies still leaves what led up to it.
-    std::FILE* file = nullptr;
+    OutputFile file;
 
-    void line(const std::string& what) const {
-        if (!file) return;
-        std::fprintf(file, "%llu %s\n", static_cast<unsigned long long>(machineMicros() / 1000),
-                     what.c_str());
+    // Each event reaches the file as it happens, so a run that dies still
+    // leaves what led up to it.
+    void line(const std::string& what) {
+        if (!file.isOpen()) return;
+        file.write(std::to_string(machineMicros() / 1000) + " " + what + "\n");
+        file.flush();
     }
 
     void text(int x, int y, int colour, int size, int horiz, const std::string& text) override {
@@ -95,26 +88,7 @@ std::string logQuoted(const std::string& text) {
 bool openRunLog(const std::string& path, std::string& error) {
     closeRunLog();
     if (path.empty()) return true;
-#ifdef _WIN32
-    runLog.file = openHostFile(path, "wb");
-    if (!runLog.file) {
-        error = "cannot write the log " + path + ": " + std::strerror(errno);
-        return false;
-    }
-#else
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
-    if (fd < 0) {
-        error = "cannot write the log " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    runLog.file = ::fdopen(fd, "w");
-    if (!runLog.file) {
-        error = "cannot write the log " + path + ": " + std::strerror(errno);
-        ::close(fd);
-        return false;
-    }
-#endif
-    std::setvbuf(runLog.file, nullptr, _IOLBF, 4096);
+    if (!runLog.file.open(path, "the log", error)) return false;
     addTraceListener(&runLog);
     return true;
 }
@@ -125,6 +99,5 @@ void logLine(const std::string& what) {
 
 void closeRunLog() {
     removeTraceListener(&runLog);
-    if (runLog.file) std::fclose(runLog.file);
-    runLog.file = nullptr;
+    runLog.file.close();
 }

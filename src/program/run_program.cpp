@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "program/run_program.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "assets/title_intro.h"
@@ -10,6 +11,8 @@
 #include "host/files.h"
 #include "host/host.h"
 #include "host/settings.h"
+#include "options/autosave.h"
+#include "options/save_slot.h"
 #include "pc/backend.h"
 #include "pc/clock.h"
 #include "pc/graphics.h"
@@ -43,10 +46,27 @@ void provideSaveFile() {
     if (findSaveFile(saveFileName)) return;
     auto initial = readDataFile(saveFileName);
     if (!initial) return;
+    // A damaged copy would refuse every save; the slots the build installs
+    // serve instead.
+    if (const std::string problem = savedGamesProblem(*initial); !problem.empty()) {
+        writeErrorLine("sirvetu: " + findDataFile(saveFileName).value_or(saveFileName) + " is damaged (" +
+                       problem + "); the saved games begin as six new campaigns");
+        initial = newSavedGames();
+    }
     FileStatus status;
     if (!createSaveFile(saveFileName, *initial, status))
         writeErrorLine("sirvetu: " + status.path +
                        ": the saved-game file could not be made: " + status.reason);
+}
+
+// What a game killed in the middle of a save left beside the files this
+// one writes. The settings are a window's alone.
+void clearStaleTemporaries(bool headless) {
+    std::vector<std::string> files;
+    for (const char* name : {saveFileName, autosaveFileName})
+        files.push_back(findSaveFile(name).value_or(saveDirectory() + "/" + name));
+    if (!headless) files.push_back(settingsPath());
+    removeStaleTemporaries(files);
 }
 
 bool requiredFilePresent(const char* name) {
@@ -88,6 +108,7 @@ bool startSession(CommandLine& commandLine, const std::vector<std::string>& data
         if (!commandLine.scriptOutPath.empty() && !openScriptOut(commandLine.scriptOutPath, error))
             return false;
     } else {
+        clearStaleTemporaries(options.headless);
         provideSaveFile();
     }
     if (!commandLine.recordPath.empty()) return openRecording(commandLine.recordPath, error);
@@ -124,22 +145,28 @@ int playProgram(const CommandLine& commandLine) {
     return 0;
 }
 
-}  // namespace
+// How the run ended: its exit code, and whether it ended on an error, which
+// a player without a terminal must be shown (missing data files end with 0).
+struct Ending {
+    int code;
+    bool error;
+};
 
-int runProgram(const std::vector<std::string>& args) {
+Ending runToEnd(const std::vector<std::string>& args) {
     CommandLine commandLine;
     std::string error;
     if (!parseCommandLine(args, commandLine, error)) {
-        writeErrorLine("sirvetu: " + error + "\n" + commandLineHelp());
-        return 2;
+        writeErrorLine("sirvetu: " + error);
+        writeErrorLines(commandLineHelp());
+        return {2, true};
     }
     if (commandLine.help) {
-        writeTextLine(commandLineHelp());
-        return 0;
+        writeTextLines(commandLineHelp());
+        return {0, false};
     }
     if (commandLine.version) {
         writeTextLine(programVersion());
-        return 0;
+        return {0, false};
     }
     configurePaths(commandLine.options);
 
@@ -155,7 +182,7 @@ int runProgram(const std::vector<std::string>& args) {
             missing = true;
         }
     }
-    if (missing) return 0;
+    if (missing) return {0, true};
     // Before the session: record = always is a setting.
     if (!commandLine.options.headless) applySettings(settingsPath(), commandLine.options);
 
@@ -163,13 +190,13 @@ int runProgram(const std::vector<std::string>& args) {
     if (!startSession(commandLine, dataFiles, error)) {
         writeErrorLine("sirvetu: " + error);
         endSession(0);
-        return 2;
+        return {2, true};
     }
     int code = 0;
     if (!startPlatform(commandLine.options, error, code)) {
         writeErrorLine("sirvetu: " + error);
         endSession(0);
-        return code;
+        return {code, true};
     }
     try {
         // A recording is seeded before it starts, so that its replay, which
@@ -183,5 +210,24 @@ int runProgram(const std::vector<std::string>& args) {
         code = exit.code;
         autosaveWhenLeaving(code);
     }
-    return stopPlatform(code);
+    code = stopPlatform(code);
+    return {code, code != 0};
+}
+
+std::string joinedLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
+}  // namespace
+
+int runProgram(const std::vector<std::string>& args) {
+    forgetLinesTold();
+    const Ending ending = runToEnd(args);
+    // Started from the desktop, nobody reads the error stream. A headless run
+    // is a script's, whose caller does.
+    const bool headless = std::find(args.begin(), args.end(), "--headless") != args.end();
+    if (ending.error && !headless && !consoleSeen()) showErrorBox("Sirvetu", joinedLines(linesTold()));
+    return ending.code;
 }

@@ -23,6 +23,7 @@
 #include "program/script_keys.h"
 #include "program/shots.h"
 #include "program/testing.h"
+#include "ui/status.h"
 
 namespace {
 
@@ -388,9 +389,10 @@ private:
     }
 
     // The next single input of the first line; the line is done with its last.
+    // Only the numbers go with it: the rest of a text line stays where it is.
     ScriptEvent takeInput() {
         ScriptEvent& e = events_.front();
-        ScriptEvent one = e;
+        ScriptEvent one{e.command, e.line, e.a, e.b, e.c, {}, {}};
         bool last = true;
         if (e.command == Command::text) {
             one.command = Command::key;
@@ -431,8 +433,8 @@ private:
                 break;
             case Command::screenshotKey:
                 // As F12 in the window: a picture that could not be kept costs the run nothing.
-                static_cast<void>(
-                    writeScreenshot(shotPath("sirvetu-" + std::to_string(++f12Shots_) + ".png")));
+                if (writeScreenshot(shotPath("sirvetu-" + std::to_string(++f12Shots_) + ".png")))
+                    showPictureKept();
                 break;
             default:
                 break;
@@ -442,7 +444,7 @@ private:
     // A picture or a dump that was asked for and is missing would pass for a
     // run that went well; the run ends as a failed script instead.
     [[noreturn]] void cannotWrite(const ScriptEvent& e, const std::string& path) const {
-        std::fprintf(stderr, "%s:%d: cannot write %s\n", scriptName_.c_str(), e.line, path.c_str());
+        writeErrorLine(scriptName_ + ":" + std::to_string(e.line) + ": cannot write " + path);
         throw ProgramExit{2};
     }
 
@@ -470,8 +472,9 @@ private:
         } else if (e.command == Command::expectPixel) {
             const int actual = framebuffer()[e.b * screenWidth + e.a];
             if (actual != e.c) {
-                std::fprintf(stderr, "%s:%d: pixel (%d, %d) is %d, expected %d\n", scriptName_.c_str(),
-                             e.line, e.a, e.b, actual, e.c);
+                writeErrorLine(scriptName_ + ":" + std::to_string(e.line) + ": pixel (" +
+                               std::to_string(e.a) + ", " + std::to_string(e.b) + ") is " +
+                               std::to_string(actual) + ", expected " + std::to_string(e.c));
                 throw ProgramExit{3};
             }
         } else if (e.command == Command::expectText) {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/host.h"
+#include "host/files.h"
 #include "host/png_writer.h"
 #include "pc/machine.h"
 #include "pc/screen_image.h"
@@ -18,10 +18,8 @@ std::function<void(const std::string&)> screenshotObserver;
 
 // Binary, so that a file is the same on every host.
 bool writeText(const std::string& path, const std::string& text) {
-    std::FILE* out = openHostFile(path, "wb");
-    if (!out) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    return std::fclose(out) == 0 && written;
+    FileStatus status;
+    return writeOwnFile(path, std::vector<uint8_t>(text.begin(), text.end()), status);
 }
 
 }  // namespace

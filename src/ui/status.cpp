@@ -3,10 +3,15 @@
 // single pop-up window with the picture it covers.
 #include "ui/status.h"
 
+#include <utility>
+#include <vector>
+
 #include "pc/clock.h"
 #include "pc/graphics.h"
+#include "pc/notice.h"
 #include "pc/trace.h"
 #include "ui/draw.h"
+#include "ui/translation.h"
 
 // Last: the calls game code must not make stop compiling here.
 #include "pc/forbidden.h"
@@ -30,6 +35,25 @@ void showStatus(const std::string& text) {
     clearTextRow(statusX, statusY, textWidth(statusChars, statusSize), statusSize, 0);
     drawText(statusX, statusY, statusColour, statusSize, LeftText, text);
     traceStatus(statusX, statusY, statusColour, text);
+}
+
+// Drawn as the status line is, taken off the screen and the screen put back
+// as it was, to be shown over it.
+void showPictureKept() {
+    if (!graphicsActive()) return;
+    const auto kept = snapshotGraphics();
+    const FontMetric& band = fontMetrics[statusSize];
+    const int width = textWidth(statusChars, statusSize) + 1;
+    const int top = statusY + band.top;
+    clearTextRow(statusX, statusY, width - 1, statusSize, 0);
+    drawText(statusX, statusY, statusColour, statusSize, LeftText, tr("Pilt on salvestatud !"));
+    std::vector<uint8_t> pixels;
+    for (int row = 0; row <= band.height; ++row) {
+        const uint8_t* at = framebuffer() + (top + row) * screenWidth + statusX;
+        pixels.insert(pixels.end(), at, at + width);
+    }
+    restoreGraphics(*kept);
+    showNotice(statusX, top, width, std::move(pixels), 2500);
 }
 
 void showMessage(const std::string& text) {

@@ -14,6 +14,9 @@ extern PictureBuffer windowSave;
 extern uint16_t windowSaveSize;
 
 void showStatus(const std::string& text);
+// F12's word that the picture was kept, on the status line of the screen as
+// shown, for as long as a message stands; the game's screen never holds it.
+void showPictureKept();
 void showMessage(const std::string& text);
 void openWindow(int x1, int y1, int x2, int y2);
 void closeWindow(int x1, int y1);

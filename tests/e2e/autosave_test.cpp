@@ -36,16 +36,18 @@ int lines(const std::string& text) {
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
-// Starts the program on `script` and kills it once it has opened the FIFO
-// gate.png for writing; the FIFO hold.png after it, which nobody reads, keeps
-// it where it is until the kill. Answers false if it never got there.
+// Starts the program on `script`, which ends with "shot gate.png", and kills
+// it once the picture is there. The main menu then waits on the script's
+// long waits after it, the campaign as it stood, until the kill. Answers
+// false if it never got there.
 bool playAndKill(const std::string& dir, const std::string& script) {
     const std::string shots = dir + "/shots";
     fs::create_directories(shots);
-    if (mkfifo((shots + "/gate.png").c_str(), 0600) != 0 || mkfifo((shots + "/hold.png").c_str(), 0600) != 0)
-        return false;
     const std::string scriptPath = dir + "/script.txt";
-    std::ofstream(scriptPath) << script;
+    std::ofstream out(scriptPath);
+    out << script;
+    for (int i = 0; i < 50; ++i) out << "wait 100000000\n";
+    out.close();
     const std::string save = dir + "/save";
     const pid_t child = fork();
     if (child == 0) {
@@ -57,15 +59,13 @@ bool playAndKill(const std::string& dir, const std::string& script) {
               static_cast<char*>(nullptr));
         _exit(127);
     }
-    const int gate = open((shots + "/gate.png").c_str(), O_RDONLY | O_NONBLOCK);
     bool reached = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (gate >= 0 && !reached && std::chrono::steady_clock::now() < deadline) {
-        char byte;
-        if (read(gate, &byte, 1) > 0) {
+    while (!reached && std::chrono::steady_clock::now() < deadline) {
+        // The picture takes its name only once it is whole.
+        if (fs::exists(shots + "/gate.png")) {
             reached = true;
         } else if (waitpid(child, nullptr, WNOHANG) == child) {
-            close(gate);
             return false;
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -73,7 +73,6 @@ bool playAndKill(const std::string& dir, const std::string& script) {
     }
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    if (gate >= 0) close(gate);
     return reached;
 }
 
@@ -84,7 +83,7 @@ TEST(Autosave, AKillInTheFourthMonthLosesOnlyThatMonth) {
     ASSERT_TRUE(playAndKill(dir, toTheMap + pass + pass + pass +
                                      "state april.json\n"
                                      "key Down 5\nkey Enter\nkey Down\nkey Enter\nkey Down 4\nkey Enter\n"
-                                     "shot gate.png\nshot hold.png\n"));
+                                     "shot gate.png\n"));
     const std::string april = shot(dir, "april.json");
     ASSERT_EQ(jsonNumber(april, "month"), 4);
 
@@ -167,20 +166,33 @@ TEST(Autosave, ContinueWithoutASoundAutosaveStartsANewCampaign) {
         const char* what;
         bool present;
         std::string bytes;
-        const char* said;
+        std::string said;
     } cases[] = {
-        {"no autosave", false, "", "no autosaved campaign"},
-        {"an empty file", true, "", "is damaged"},
-        {"a slot cut short", true, std::string(good.begin(), good.begin() + 197), "is damaged"},
-        {"month 13", true, spoiled(191, 13), "is damaged"},
-        {"an income no month draws", true, spoiled(8, 0x80), "is damaged"},
-        {"a march count past five", true, spoiled(9, 6), "is damaged"},
-        {"an unknown point in the month", true, spoiled(10, 2), "is damaged"},
+        {"no autosave", false, "", "no autosaved campaign in"},
+        {"an empty file", true, "", "autosave.vrk is damaged: 0 bytes where an autosave has 198;"},
+        {"a slot cut short", true, std::string(good.begin(), good.begin() + 197),
+         "autosave.vrk is damaged: 197 bytes where an autosave has 198;"},
+        {"month 13", true, spoiled(191, 13), "autosave.vrk is damaged: month 13 is outside 1..12;"},
+        {"an income no month draws", true, spoiled(8, 0x80),
+         "autosave.vrk is damaged: the next income -32726 is outside 0..149;"},
+        {"a march count past five", true, spoiled(9, 6),
+         "autosave.vrk is damaged: the march count 6 is past 5;"},
+        {"an unknown point in the month", true, spoiled(10, 2),
+         "autosave.vrk is damaged: the point in the month 2 is neither 0 nor 1;"},
+        // The kernel answers EIO to a read at the start of this file.
+        {"a read error", true, "/proc/self/mem", "autosave.vrk cannot be read: Input/output error;"},
+        {"a folder", true, "", "autosave.vrk cannot be read: is a folder;"},
     };
     for (const auto& c : cases) {
         const std::string dir = scratchDir("continue");
         fs::create_directories(dir + "/save");
-        if (c.present) std::ofstream(dir + "/save/autosave.vrk", std::ios::binary) << c.bytes;
+        const std::string path = dir + "/save/autosave.vrk";
+        if (c.what == std::string("a read error"))
+            fs::create_symlink(c.bytes, path);
+        else if (c.what == std::string("a folder"))
+            fs::create_directory(path);
+        else if (c.present)
+            std::ofstream(path, std::ios::binary) << c.bytes;
         const GameProcessRun run = runGameProcess(dir, toTheMap + "state first.json\n", "--continue");
         EXPECT_EQ(run.code, 0) << c.what;
         EXPECT_EQ(lines(run.err), 1) << c.what << ": " << run.err;

@@ -108,6 +108,27 @@ TEST(RefusedInput, ScriptLinesAreCheckedBeforeAnythingIsPlayed) {
     EXPECT_FALSE(fs::exists(dir + "/escaped.json"));
 }
 
+TEST(RefusedInput, ABadLineIsNamedWholeAndEscaped) {
+    using namespace std::string_literals;
+    const std::string dir = scratchDir("run");
+    const ProgramRun run =
+        runChild({"--headless", "--script", writeScript(dir, "key Space\nfl\x1b]0;x\x07y\0ap 1\n"s), "--data",
+                  SIRVETU_DATA_DIR, "--save-dir", dir + "/save"});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.out, "sirvetu: " + dir + "/script.txt:2: unknown command 'fl\\x1B]0;x\\x07y\\x00ap'\n");
+}
+
+TEST(RefusedInput, AnEmptyFolderOrFileNameIsAnError) {
+    const std::string dir = scratchDir("run");
+    for (const char* option : {"--save-dir", "--data", "--shots", "--log", "--record"}) {
+        const ProgramRun run = runChild({"--headless", "--script", writeScript(dir, ""), option, ""});
+        EXPECT_EQ(run.code, 2) << option;
+        EXPECT_EQ(run.out.rfind(std::string("sirvetu: ") + option + " needs a name, not an empty one\n", 0),
+                  0u)
+            << run.out;
+    }
+}
+
 TEST(RefusedInput, AShotThatCannotBeWrittenFailsTheRun) {
     const std::string dir = scratchDir("run");
     const ProgramRun run =

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The run log of --log and the script's checks of the status line and the
 // campaign, through the real program in a process of its own.
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -259,23 +261,100 @@ TEST(RunLog, IsWholeAfterAFailedCheck) {
     EXPECT_EQ(ofKind(log, "status").back().rest, "45 410 14 \"Sakala\"");
 }
 
-TEST(RunLog, AFileThatCannotBeMadeStopsBeforeTheGame) {
+// Stopped, should it wait for anything.
+GameProcessRun runBounded(const std::string& dir, const std::string& script, const std::string& extra) {
+    return runGameProcess(dir, script, extra, 60);
+}
+
+TEST(RunLog, OnlyARegularFileIsWrittenAndNothingWaitsToFindOut) {
     const std::string dir = scratchDir("log-refused");
     fs::create_directories(dir + "/folder");
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    ASSERT_EQ(runGameProcess(dir, toTheMap, "--record " + dir + "/session.rpl").code, 0);
+    fs::rename(dir + "/save", dir + "/recorded-save");
     const struct {
         std::string option;
         std::string says;
     } cases[] = {
         {"--log " + dir + "/no-such-folder/run.log",
          "cannot write the log " + dir + "/no-such-folder/run.log: No such file or directory"},
-        {"--log " + dir + "/folder", "cannot write the log " + dir + "/folder: Is a directory"},
+        {"--log " + dir + "/folder", "cannot write the log " + dir + "/folder: is a folder"},
+        {"--log /dev/full", "cannot write the log /dev/full: is a device"},
+        {"--log " + dir + "/fifo", "cannot write the log " + dir + "/fifo: is a FIFO"},
+        {"--record " + dir + "/fifo", "cannot write the recording " + dir + "/fifo: is a FIFO"},
         {"--log", "--log needs a value"},
     };
     for (const auto& c : cases) {
-        const GameProcessRun run = runGameProcess(dir, toTheMap + "shot map.png\n", c.option);
+        fs::remove_all(dir + "/save");
+        const GameProcessRun run = runBounded(dir, toTheMap + "shot map.png\n", c.option);
         EXPECT_EQ(run.code, 2) << c.option;
-        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        // One line, and the help after a bad command line.
+        const std::string line = "sirvetu: " + c.says + "\n";
+        if (c.option == "--log")
+            EXPECT_EQ(run.err.rfind(line + "usage: ", 0), 0u) << run.err;
+        else
+            EXPECT_EQ(run.err, line);
         EXPECT_FALSE(fs::exists(dir + "/shots/map.png")) << c.option;
+    }
+    EXPECT_TRUE(fs::is_fifo(dir + "/fifo"));
+
+    // A replay's script takes no script of its own.
+    const std::string command = "timeout -s KILL 60 " + std::string(SIRVETU_PROGRAM) +
+                                " --headless --replay " + dir + "/session.rpl --save-dir " + dir +
+                                "/recorded-save --data " + SIRVETU_DATA_DIR +
+                                " --script-out /dev/full 2>&1 >/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::array<char, 4096> buffer{};
+    std::string err;
+    for (size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) err.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
+    EXPECT_EQ(err, "sirvetu: cannot write the script /dev/full: is a device\n");
+}
+
+// A folder of its own that holds only `room` bytes more, or empty where no
+// file system can be mounted here (not root, in a container).
+class FullFolder {
+public:
+    FullFolder(const std::string& dir, size_t room) : dir_(dir) {
+        fs::create_directories(dir);
+        if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") != 0) return;
+        mounted_ = true;
+        std::ofstream(dir + "/filler") << std::string(65536 - room, 'f');
+    }
+    ~FullFolder() {
+        if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+    }
+    FullFolder(const FullFolder&) = delete;
+    FullFolder& operator=(const FullFolder&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string dir_;
+    bool mounted_ = false;
+};
+
+TEST(RunLog, AnOutputThatLosesLinesEndsTheRunWithOneLine) {
+    const std::string dir = scratchDir("log-full");
+    // The log runs out of room in the intro, the recording at its first line.
+    const struct {
+        const char* option;
+        const char* what;
+        size_t room;
+    } cases[] = {{"--log", "the log", 4096}, {"--record", "the recording", 0}};
+    for (const auto& c : cases) {
+        const FullFolder full(dir + "/full" + c.option, c.room);
+        if (!full.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+        const std::string path = dir + "/full" + c.option + "/output";
+        fs::remove_all(dir + "/save");
+        const GameProcessRun run =
+            runBounded(dir, toTheMap + pass + "shot after.png\n", std::string(c.option) + " " + path);
+        EXPECT_EQ(run.code, 2) << c.option;
+        EXPECT_EQ(run.err, "sirvetu: " + std::string(c.what) + " " + path +
+                               " was not written whole: No space left on device\n");
+        EXPECT_EQ(fs::file_size(path), c.room) << c.option;
+        EXPECT_FALSE(fs::exists(dir + "/shots/after.png")) << c.option;
     }
 }
 

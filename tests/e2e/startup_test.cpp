@@ -2,11 +2,14 @@
 // The program as a player starts it: the data-file check, damaged driver and
 // font files, the command line.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -21,8 +24,11 @@ struct ProgramRun {
     std::string out;
 };
 
+// With no display: a run that ends on an error, its output caught here,
+// would show its message box there and wait for a click.
 ProgramRun runProgram(const std::string& arguments) {
-    std::string command = std::string(SIRVETU_PROGRAM) + " " + arguments + " 2>&1";
+    std::string command =
+        "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(SIRVETU_PROGRAM) + " " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ProgramRun run{-1, {}};
     if (!pipe) return run;
@@ -210,6 +216,89 @@ TEST(Startup, AFailedFirstCopyIsToldAndTheGamePlaysOn) {
     EXPECT_NE(run.out.find(blocked + "/file/save/SEISUD.VRK: the saved-game file could not be made: "),
               std::string::npos)
         << run.out;
+}
+
+// A damaged saved-game file in the data folder is not the player's first:
+// six new campaigns are, and it is said once.
+TEST(Startup, ADamagedInstalledSaveFileIsNotCopied) {
+    const std::string script = scratchDir("script") + "/s.txt";
+    std::ofstream(script) << "key Space\n";
+    std::vector<uint8_t> newGames;
+    {
+        std::ifstream in(std::string(SIRVETU_DATA_DIR) + "/SEISUD.VRK", std::ios::binary);
+        newGames.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* told;
+    } cases[] = {
+        {"short", std::string(1000, '\0'), " is damaged (1000 bytes, where six slots need 1188)"},
+        {"slot 4",
+         std::string(newGames.begin(), newGames.begin() + 3 * 198 + 191) + std::string(1, '\x0d') +
+             std::string(newGames.begin() + 3 * 198 + 192, newGames.end()),
+         " is damaged (slot 4: month 13 is outside 1..12)"},
+    };
+    for (const auto& c : cases) {
+        const std::string data = dataCopy("data");
+        std::ofstream(data + "/SEISUD.VRK", std::ios::binary | std::ios::trunc) << c.bytes;
+        const std::string save = scratchDir("save");
+        for (int start = 0; start < 2; ++start) {
+            const ProgramRun run =
+                runProgram("--headless --script " + script + " --data " + data + " --save-dir " + save);
+            EXPECT_EQ(run.code, 0) << run.out;
+            EXPECT_EQ(run.out, start == 0 ? "sirvetu: " + data + "/SEISUD.VRK" + c.told +
+                                                "; the saved games begin as six new campaigns\n"
+                                          : std::string())
+                << c.what;
+        }
+        EXPECT_EQ(readTextFile(save + "/SEISUD.VRK"), std::string(newGames.begin(), newGames.end()))
+            << c.what;
+    }
+}
+
+// What a game killed in the middle of a save left is cleared at the next
+// start: only a name of that pattern, of a process gone, left for a while.
+TEST(Startup, StaleTemporariesOfDeadGamesAreRemoved) {
+    const std::string script = scratchDir("script") + "/s.txt";
+    std::ofstream(script) << "key Space\n";
+    const std::string save = scratchDir("save");
+    const std::string elsewhere = scratchDir("elsewhere");
+    std::ofstream(elsewhere + "/mine.vrk") << "x";
+    fs::create_symlink(elsewhere + "/mine.vrk", save + "/autosave.vrk");
+    // A process that has come and gone.
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone);
+    const std::string alive = std::to_string(getpid());
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const struct {
+        std::string path;
+        bool stale;
+    } cases[] = {
+        {save + "/SEISUD.VRK.new." + dead + ".3", true},
+        {save + "/SEISUD.VRK.new.9999999999.2", true},       // no process has that number
+        {elsewhere + "/mine.vrk.new." + dead + ".1", true},  // beside the link's target
+        {save + "/SEISUD.VRK.new." + alive + ".1", false},
+        {save + "/SEISUD.VRK.new." + dead + ".x", false},
+        {save + "/SEISUD.VRK.old." + dead + ".1", false},
+        {save + "/other.vrk.new." + dead + ".1", false},
+        {save + "/SEISUD.VRK.new." + dead + ".4.fresh", false},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(c.path) << "half a save";
+        fs::last_write_time(c.path, old);
+    }
+    std::ofstream(save + "/SEISUD.VRK.new." + dead + ".5") << "just written";
+    fs::create_symlink(elsewhere + "/mine.vrk", save + "/SEISUD.VRK.new." + dead + ".6");
+    const ProgramRun run =
+        runProgram("--headless --script " + script + " --data " + SIRVETU_DATA_DIR + " --save-dir " + save);
+    EXPECT_EQ(run.code, 0) << run.out;
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(c.path), !c.stale) << c.path;
+    EXPECT_TRUE(fs::exists(save + "/SEISUD.VRK.new." + dead + ".5")) << "a save of a moment ago";
+    EXPECT_TRUE(fs::is_symlink(save + "/SEISUD.VRK.new." + dead + ".6"));
+    EXPECT_EQ(readTextFile(elsewhere + "/mine.vrk"), "x");
 }
 
 // The game left through its own menu: the script's last line decides, and a

@@ -302,6 +302,59 @@ TEST(SettingsFile, ALineItDoesNotTakeIsToldOnceAndKeptThroughEveryWrite) {
     EXPECT_EQ(readTextFile(path), "fullscreen = false\nvolume = 3\nscale = 2\nmute = true\n");
 }
 
+// Alt+Enter writes through a link only to a settings file; a link to any
+// other file gives way to a file of the game's own, and nothing on stderr
+// reads the target out.
+TEST(SettingsFile, ALinkIsWrittenThroughOnlyToASettingsFile) {
+    const std::string dir = scratchDir("settings-links");
+    const std::string rootOnly = dir + "/root-only";
+    fs::create_directories(rootOnly);
+    ASSERT_EQ(::chmod(rootOnly.c_str(), 0700), 0);
+    const std::string secret = "SECRET-TOKEN-4711 = abc\nroot:$6$salt$hash:19000:0:99999:7:::\n";
+    const struct {
+        const char* name;
+        std::string target;
+        std::string text;
+        bool followed;
+    } cases[] = {
+        {"notes", dir + "/notes.txt", "my notes\n" + secret, false},
+        {"shadow", rootOnly + "/shadow", "root:$6$salt$hash:19000:0:99999:7:::\n", false},
+        {"only-unknown-keys", dir + "/keys.txt", secret.substr(0, secret.find('\n') + 1), false},
+        {"settings", dir + "/kept.conf", "# mine\nscale = 1\n", true},
+    };
+    for (const auto& c : cases) {
+        writeText(c.target, c.text);
+        const std::string path = dir + "/" + c.name + "/sirvetu.conf";
+        fs::create_directories(dir + "/" + c.name);
+        fs::create_symlink(c.target, path);
+        PlatformOptions options = parsed({});
+        const std::string said = stderrOf([&] { applySettings(path, options); });
+        EXPECT_EQ(said, c.followed ? std::string()
+                                   : "sirvetu: settings " + path +
+                                         ": is a link to a file that is no settings file; not used\n")
+            << c.name;
+        EXPECT_EQ(stderrOf([] { rememberWindowMode(false, 2); }), "") << c.name;
+        if (c.followed) {
+            EXPECT_TRUE(fs::is_symlink(path)) << c.name;
+            EXPECT_EQ(readTextFile(c.target), "# mine\nscale = 2\nfullscreen = false\n") << c.name;
+        } else {
+            EXPECT_EQ(readTextFile(c.target), c.text) << c.name;
+            EXPECT_FALSE(fs::is_symlink(path)) << c.name;
+            EXPECT_EQ(readTextFile(path), formatSettings(Settings{false, 2, false, "", false, {}, false})) << c.name;
+        }
+    }
+}
+
+TEST(SettingsFile, WhatItNamesOfTheFileComesEscaped) {
+    const std::string path = scratchDir("settings-escaped") + "/sirvetu.conf";
+    writeText(path, "scale = 1\n\x1b]0;owned\x07 = 1\nlang = \x1b[2J\n");
+    PlatformOptions options = parsed({});
+    EXPECT_EQ(stderrOf([&] { applySettings(path, options); }),
+              "sirvetu: settings " + path + ": line 2: unknown key \"\\x1B]0;owned\\x07\", kept as it is\n" +
+                  "sirvetu: settings " + path + ": line 3: lang is et or en, not \"\\x1B[2J\"; not used\n");
+    EXPECT_EQ(options.scale, 1);
+}
+
 TEST(SettingsFile, AHeadlessRunNeitherReadsNorWritesIt) {
     const std::string dir = scratchDir("settings-headless");
     const char* oldXdg = std::getenv("XDG_CONFIG_HOME");

@@ -466,6 +466,8 @@ protected:
                 showMessage(fillIn(tr("%s jäi sakslastele"), {trc("county", "Joggentagana")}));
                 showMessage(fillIn(tr("Vallutada tahetakse %s"), {trc("county", "Joggentagana")}));
                 showMessage(fillIn(tr("Tormi ajal hukkus %d laeva !"), {"65535"}));
+                // F12's word, where the status line stands.
+                showPictureKept();
             },
             all);
         return all;

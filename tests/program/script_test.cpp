@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -17,11 +18,13 @@
 #include "pc/machine.h"
 #include "pc/mouse.h"
 #include "pc/random.h"
+#include "pc/screen_image.h"
 #include "pc/speaker.h"
 #include "pc/testing.h"
 #include "pc/trace.h"
 #include "program/shots.h"
 #include "support/harness.h"
+#include "ui/status.h"
 
 namespace {
 
@@ -317,6 +320,41 @@ TEST_F(Headless, AShotOrStateThatCannotBeWrittenEndsWithCodeTwo) {
             EXPECT_EQ(e.code, 2) << line;
         }
         EXPECT_EQ(keyBufferCount(), 0) << line;
+        stopHeadless();
+    }
+}
+
+// F12's word is shown over the status line, never drawn into the game's
+// screen, and goes after a message's time or once the game draws there.
+TEST_F(Headless, F12SaysOnTheShownScreenThatThePictureWasKept) {
+    const std::string dir = SIRVETU_BINARY_DIR "/test-shots/";
+    for (const bool gameDrawsThere : {false, true}) {
+        std::filesystem::remove(dir + "sirvetu-1.png");
+        startHeadless("");
+        showStatus(cp437("Tere tulemast !"));
+        const uint64_t before = screenHash(machineScreen());
+        queueScript("key F12\nkey a\nwait 2500\nkey b\n");
+        while (!keyPressed()) {
+        }
+        ASSERT_TRUE(std::filesystem::exists(dir + "sirvetu-1.png"));
+        ASSERT_NE(findText("Pilt on salvestatud !"), nullptr);
+        EXPECT_EQ(screenHash(machineScreen()), before);
+        const Screen shown = screenAsShown();
+        int changed = 0;
+        for (int y = 400; y < 470; ++y)
+            for (int x = 0; x < 640; ++x) changed += shown.pixels[y * 640 + x] != getPixel(x, y);
+        EXPECT_GT(changed, 200);
+        EXPECT_EQ(std::memcmp(shown.pixels, framebuffer(), 640 * 400), 0) << "drawn above the status line";
+        EXPECT_NE(shown.generation, framebufferGeneration());
+        EXPECT_EQ(readKey(), 'a');
+        if (gameDrawsThere) {
+            showStatus("Sakala");
+        } else {
+            while (!keyPressed()) {
+            }
+            EXPECT_EQ(readKey(), 'b');
+        }
+        EXPECT_EQ(std::memcmp(screenAsShown().pixels, framebuffer(), 640 * 480), 0) << gameDrawsThere;
         stopHeadless();
     }
 }

@@ -12,6 +12,8 @@
 #   sdl_test.sh PROGRAM no-display unset|dead|asked
 #   sdl_test.sh PROGRAM sound on|muted|sleeps
 #   sdl_test.sh PROGRAM screenshot written|refused
+#   sdl_test.sh PROGRAM error-box missing|damaged
+#   sdl_test.sh PROGRAM links
 #   sdl_test.sh PROGRAM icon ICON.png
 #   sdl_test.sh PROGRAM settings toggle|resize|damaged|unknown
 #   sdl_test.sh PROGRAM log
@@ -254,7 +256,7 @@ wait_for_line() {
         grep -q -- "$pattern" "$file" 2>/dev/null && return
         sleep 0.1
     done
-    fail "nothing written to $file: $(cat "$file" 2>/dev/null)"
+    fail "nothing written to $file${2:+ that matches $pattern}: $(tail -n 3 "$file" 2> /dev/null)"
 }
 
 expect_file() {
@@ -487,19 +489,22 @@ case $kind in
             : > "$work/not-a-folder"
             save=$work/not-a-folder/save
         fi
-        start_game --mute --save-dir "$save"
+        start_game --mute --save-dir "$save" --log "$work/run.log"
         window_id > /dev/null
         expect_title_on_screen 1 0 0
         xdotool key F12
         if [ "$1" = written ]; then
-            wait_for_line "$work/out"
-            path=$(cat "$work/out")
-            case $path in "$save"/sirvetu-*.png) ;; *) fail "stdout is not a picture's path: $path" ;; esac
+            wait_for_line "$work/err"
+            path=$(sed -n 's/^sirvetu: screenshot kept in //p' "$work/err")
+            case $path in "$save"/sirvetu-*.png) ;; *) fail "stderr names no picture: $(cat "$work/err")" ;; esac
             [ "$(identify -format %wx%h "$path")" = 640x480 ] || fail "$path is not a 640x480 picture"
             [ "$(colours "$path" "${points[@]}")" = "$(colours "$reference" "${points[@]}")" ] ||
                 fail "$path does not show the title"
+            # The word on the status line is drawn over the shown screen.
+            wait_for_line "$work/run.log" 'text 45 410 14 4 0 "Pilt on salvestatud !"$'
             stop_game
-            expect_file "$work/err" ""
+            [ "$(wc -l < "$work/err")" -eq 1 ] || fail "more than the picture's line: $(cat "$work/err")"
+            expect_file "$work/out" ""
         else
             wait_for_line "$work/err" "screenshot"
             stop_game
@@ -510,6 +515,104 @@ case $kind in
             [ "$(wc -l < "$work/shot-err")" -eq 1 ] || fail "more than one line on stderr about the picture"
             expect_file "$work/out" ""
         fi
+        ;;
+    error-box)
+        # Started with nowhere to print, as from the desktop: what the game
+        # says as it ends on an error shows in a message box as well, and
+        # closing the box ends the program with its exit code.
+        start_x 1024x768
+        case $1 in
+            missing)
+                want=0
+                start_game --mute --data "$work/no-data"
+                ;;
+            damaged)
+                want=1
+                mkdir "$work/data"
+                cp "$(dirname "$game")"/data/* "$work/data/"
+                head -c 100 "$(dirname "$game")/data/GOTH.CHR" > "$work/data/GOTH.CHR"
+                start_game --mute --data "$work/data"
+                ;;
+        esac
+        box=
+        for _ in $(seq 300); do
+            box=$(xwininfo -root -tree | awk '/"Sirvetu": \(\)/ { print $1; exit }')
+            [ -n "$box" ] && xprop -id "$box" _NET_WM_WINDOW_TYPE | grep -q DIALOG && break
+            box=
+            kill -0 "$game_pid" 2> /dev/null || fail "the game ended with no message box"
+            sleep 0.1
+        done
+        [ -n "$box" ] || fail "no message box showed"
+        # The box holds a line for each of what was said, at least.
+        geometry "$box"
+        lines=$(cat "$work/out" "$work/err" | wc -l)
+        [ "$lines" -ge 1 ] && [ "$HEIGHT" -gt $((lines * 10)) ] ||
+            fail "a box ${WIDTH}x$HEIGHT for $lines lines: $(cat "$work/out" "$work/err")"
+        if [ "$1" = missing ]; then
+            [ "$(grep -c '^Puudub fail ' "$work/out")" -eq 15 ] || fail "not every missing file named: $(cat "$work/out")"
+        else
+            grep -q '^sirvetu: .*GOTH.CHR' "$work/err" || fail "the damaged file is not named: $(cat "$work/err")"
+        fi
+        kill -0 "$game_pid" 2> /dev/null || fail "the program ended before its box was closed"
+        xdotool windowfocus "$box"
+        xdotool key Return
+        code=0
+        for _ in $(seq 300); do
+            kill -0 "$game_pid" 2> /dev/null || break
+            sleep 0.1
+        done
+        wait "$game_pid" || code=$?
+        [ "$code" -eq "$want" ] || fail "exit $code once the box was closed, wanted $want"
+        ;;
+    links)
+        # Links under the names the game writes itself, to a text of the
+        # player's and to files of root's alone: after Alt+Enter, a month's
+        # end, a save and the window closed, each target is as it was and no
+        # line read any of it out.
+        start_x 1280x960
+        mkdir -p "$work/home" "$work/root-only" "${settings%/*}" "$work/save"
+        chmod 700 "$work/root-only"
+        targets=("$work/home/notes.txt" "$work/root-only/autosave" "$work/root-only/slots")
+        for t in "${targets[@]}"; do
+            for i in $(seq 60); do echo "SECRET-TOKEN-4711 = $i"; done > "$t"
+            cp "$t" "$t.before"
+        done
+        ln -s "${targets[0]}" "$settings"
+        ln -s "${targets[1]}" "$work/save/autosave.vrk"
+        ln -s "${targets[2]}" "$work/save/SEISUD.VRK"
+        log=$work/run.log
+        start_game --mute --window --scale 1 --log "$log"
+        window_id > /dev/null
+        for _ in $(seq 120); do
+            grep -q 'text 583 150 14 1 1 "Ülekanne"$' "$log" && break
+            xdotool key space
+            sleep 0.5
+        done
+        grep -q 'text 583 150 14 1 1 "Ülekanne"$' "$log" || fail "the main menu never showed"
+        xdotool key alt+Return
+        for _ in $(seq 300); do
+            [ -L "$settings" ] || break
+            sleep 0.1
+        done
+        # "Pass", then "Valikud", "Salvestamine".
+        xdotool key Down Down Down Down Return
+        wait_for_line "$log" ' month-end 1205 1$'
+        wait_for_line "$log" 'text 580 340 1 1 1 "veebruar"$'
+        xdotool key Down Down Down Down Down Return
+        wait_for_line "$log" 'text 583 150 14 1 1 "Uus mäng"$'
+        xdotool key Down Down Return
+        wait_for_line "$log" 'message "Fail on vigane !"$'
+        stop_game
+        for t in "${targets[@]}"; do cmp -s "$t" "$t.before" || fail "$t was written"; done
+        grep -q SECRET "$work/err" && fail "a line reads out a link's target: $(cat "$work/err")"
+        grep -qx 'fullscreen = true' "$settings" && [ ! -L "$settings" ] || fail "no settings of the game's own"
+        [ ! -L "$work/save/autosave.vrk" ] && [ "$(stat -c %s "$work/save/autosave.vrk")" -eq 198 ] ||
+            fail "no autosave of the game's own"
+        [ -L "$work/save/SEISUD.VRK" ] || fail "the saved games' link is gone"
+        grep -qF "sirvetu: settings $settings: is a link to a file that is no settings file; not used" "$work/err" ||
+            fail "the settings' link is not named: $(cat "$work/err")"
+        grep -qxF "$work/save/SEISUD.VRK: is a link to a file that is no saved-game file" "$work/err" ||
+            fail "the refused save is not named: $(cat "$work/err")"
         ;;
     settings)
         case $1 in
@@ -636,110 +739,100 @@ case $kind in
         # headless to the same campaign and the same screen at each mark
         # (Shift+F12) and at its end. KEEP_DIR, when given, gets the
         # recording and its marks: how tests/e2e/replays/ is recorded anew.
+        # The driver goes by the run log: each input waits for what the game
+        # showed before it, so the battles may end as they will and a loaded
+        # machine only takes longer.
         start_x 640x480
         "$game" --headless --script "$1" --seed "$2" --save-dir "$work/start" --shots "$work" > /dev/null ||
             fail "the headless start did not run"
         cp -r "$work/start" "$work/save"
         mkdir "$work/sdl" "$work/replayed"
-        start_game --mute --continue --record "$work/session.rpl" --shots "$work/sdl"
+        log=$work/run.log
+        start_game --mute --continue --record "$work/session.rpl" --shots "$work/sdl" --log "$log"
         window_id > /dev/null
-        # Full screen at scale 1: screen pixels are the game's.
-        screen() { import -window root "$work/root.png"; }
-        at() { convert "$work/root.png" -format "%[hex:p{$1,$2}]" info:; }
-        date_shown() { convert "$work/root.png" -crop 110x45+525+318 +repage -format '%#' info:; }
-        battle_shown() { [ "$(at 152 230)" = 00AAAA ]; }
-        press() {
-            for k in "$@"; do
-                xdotool key "$k"
-                sleep 0.2
+        # The number of the first line after line FROM that matches PATTERN,
+        # once there is one.
+        seen=0
+        wait_log() {
+            local from=$1 pattern=$2 n
+            for _ in $(seq 3000); do
+                n=$(tail -n +"$((from + 1))" "$log" | grep -nE -m 1 -- "$pattern" | cut -d: -f1 || true)
+                [ -n "$n" ] && { seen=$((from + n)); return; }
+                kill -0 "$game_pid" 2> /dev/null || fail "the game ended while waiting for $pattern"
+                sleep 0.1
             done
+            fail "the log never showed $pattern: $(tail -n 3 "$log")"
         }
+        # The main menu waits at a month's start with its first item lit.
+        menu='text 583 150 14 1 1 "Ülekanne"$'
+        battle='text 270 145 15 3 1 "Välilahing"$'
+        siege='text 320 125 [0-9]+ 3 1 "Linnuse Piiramine"$'
         click() {
             xdotool mousemove "$1" "$2"
             sleep 0.1
             xdotool mousedown 1
             sleep 0.15
             xdotool mouseup 1
-            sleep 0.3
         }
-        # Space ends the title and the intro; the main screen's grey frame follows.
+        # From the month's end after line FROM to the next month's menu. A
+        # siege of the Order's waits for orders: Esc hands them to the computer.
+        next_month() {
+            local at
+            wait_log "$1" ' month-end [0-9]+ [0-9]+$'
+            at=$seen
+            for _ in $(seq 100); do
+                wait_log "$at" "($menu|$siege)"
+                at=$seen
+                sed -n "${at}p" "$log" | grep -qE -- "$menu" && return
+                xdotool key Escape
+            done
+            fail "no month's menu came after line $1"
+        }
+        # Space ends the title and the intro.
         for _ in $(seq 120); do
-            screen
-            [ "$(at 630 470)" = AAAAAA ] && break
+            grep -qF -- 'status 45 410 14 "Tere tulemast !"' "$log" && break
             xdotool key space
             sleep 0.5
         done
-        [ "$(at 630 470)" = AAAAAA ] || fail "the main screen never showed"
-        sleep 1
-        # Waits for the next month's menu, giving ground in any battle on
-        # the way: a new date in the panel, and the money counted up.
-        panel() { convert "$work/root.png" -crop 110x80+525+20 +repage -format '%#' info:; }
-        month_ends() {
-            local before=$1 last= now
-            for _ in $(seq 400); do
-                sleep 0.4
-                screen
-                if battle_shown; then
-                    xdotool key Up
-                    last=
-                    continue
-                fi
-                now="$(date_shown) $(panel)"
-                if [ "${now% *}" != "$before" ] &&
-                    [ "$(convert "$work/root.png" -crop 110x45+525+318 +repage -format %k info:)" -gt 1 ] &&
-                    [ "$now" = "$last" ]; then
-                    return
-                fi
-                last=$now
-            done
-            fail "the month did not end"
-        }
-        # March 1208: "Pass" by the keys; the Order's first attack is a field
+        wait_log 0 "$menu"
+        # March 1208: "Pass" by the keys. The Order's first attack is a field
         # battle for Ugandi, steered by keys, a click and a held button.
-        screen
-        before=$(date_shown)
-        press Down Down Down Down Return
-        for _ in $(seq 100); do
-            screen
-            battle_shown && break
-            sleep 0.3
-        done
-        battle_shown || fail "no field battle came"
-        sleep 1
-        press Down
-        sleep 1.5
-        press Up
-        sleep 1
-        click 270 275
-        sleep 1.5
+        at=$seen
+        xdotool key Down Down Down Down Return
+        wait_log "$at" "($battle|$menu)"
+        sed -n "${seen}p" "$log" | grep -qE -- "$battle" || fail "no field battle came: $(tail -n 3 "$log")"
         xdotool key shift+F12
+        wait_for_line "$work/sdl/mark-1.hash"
+        xdotool key Down
         sleep 0.5
+        xdotool key Up
+        click 270 275
         xdotool mousemove 270 255 mousedown 1
         sleep 1
         xdotool mouseup 1
-        month_ends "$before"
+        next_month "$at"
         # April: 20 men of Sakala join the army, then "Pass" by a click, and
         # so on to the next March.
-        screen
-        before=$(date_shown)
-        press Return Right Right Right Right Right Right Right Right Right Right Right Right Right Right \
-            Right Right Right Right Right Right Down Down Down Return
+        at=$seen
+        xdotool key Return
+        wait_log "$at" ' window-open '
+        xdotool key $(printf 'Right %.0s' $(seq 20)) Down Down Down Return
+        wait_log "$seen" ' window-close '
+        wait_log "$seen" 'text 583 150 14 1 1 "Ülekanne"$'
         click 583 232
-        month_ends "$before"
+        next_month "$at"
         for _ in $(seq 10); do
-            screen
-            before=$(date_shown)
             click 583 232
-            month_ends "$before"
+            next_month "$seen"
         done
         xdotool key shift+F12
         wait_for_line "$work/sdl/mark-2.hash"
         sleep 0.5
-        screen
-        cp "$work/root.png" "$work/last.png"
+        import -window root "$work/last.png"
         stop_game
         grep -qE '^end [0-9]+ stop [0-9]+ [0-9a-f]{16} [0-9a-f]{16}$' "$work/session.rpl" ||
             fail "the recording has no end: $(tail -n 2 "$work/session.rpl")"
+        [ "$(grep -c ' month-end ' "$log")" -eq 12 ] || fail "not twelve months' ends: $(grep ' month-end ' "$log")"
         [ -n "${3:-}" ] && cp "$work/session.rpl" "$work"/sdl/mark-*.json "$work"/sdl/mark-*.hash "$3/"
 
         # The autosave it began on is inside it.

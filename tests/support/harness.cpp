@@ -104,11 +104,13 @@ std::string readTextFile(const std::string& path) {
     return text.str();
 }
 
-GameProcessRun runGameProcess(const std::string& dir, const std::string& script, const std::string& extra) {
+GameProcessRun runGameProcess(const std::string& dir, const std::string& script, const std::string& extra,
+                              int killAfter) {
     const std::string scriptPath = dir + "/script.txt";
     std::ofstream(scriptPath) << script;
     std::filesystem::create_directories(dir + "/shots");
-    const std::string command = std::string(SIRVETU_PROGRAM) + " --headless --script " + scriptPath +
+    const std::string bound = killAfter > 0 ? "timeout -s KILL " + std::to_string(killAfter) + " " : "";
+    const std::string command = bound + std::string(SIRVETU_PROGRAM) + " --headless --script " + scriptPath +
                                 " --shots " + dir + "/shots --save-dir " + dir + "/save --data " +
                                 SIRVETU_DATA_DIR + " --seed 7 " + extra + " 2>&1 >/dev/null";
     GameProcessRun run;

@@ -54,8 +54,10 @@ struct GameProcessRun {
     int code = -1;
     std::string err;
 };
+// With `killAfter` seconds, a program that is still running then is killed
+// (exit code 137): for runs that must not wait for anything.
 GameProcessRun runGameProcess(const std::string& dir, const std::string& script,
-                              const std::string& extra = "");
+                              const std::string& extra = "", int killAfter = 0);
 // A whole-number field of a state dump; the county array comes first and
 // uses other names, so the first match is the campaign's own field.
 long jsonNumber(const std::string& json, const std::string& name);

@@ -22,6 +22,7 @@
 #include "backends/sdl/sound_device.h"
 #include "backends/sdl/window_icon.h"
 #include "host/console.h"
+#include "host/files.h"
 #include "host/host.h"
 #include "host/png_writer.h"
 #include "host/settings.h"
@@ -740,17 +741,21 @@ void SdlBackend::screenshot() {
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     const std::string base = hostName(hostPath(saveDir) / (std::string("sirvetu-") + stamp));
+    const std::vector<uint8_t> png = encodePng(screenWidth, screenHeight, screenRgb(latest));
+    // A new name each time: whatever stands under one, a link or a file, is
+    // left as it is.
+    FileStatus status;
     std::string path = base + ".png";
-    for (int n = 2; std::filesystem::exists(hostPath(path), ec) && n < 100; ++n) {
+    for (int n = 2; n <= 100; ++n) {
+        if (createNewFile(path, png, status) || status.fault != FileFault::taken) break;
         path = base + "-" + std::to_string(n) + ".png";
     }
-    errno = 0;
-    if (writePngFile(path, screenWidth, screenHeight, screenRgb(latest))) {
-        writeTextLine(path);
+    if (status.fault == FileFault::none) {
+        writeErrorLine("sirvetu: screenshot kept in " + path);
+        input.pictureKept();
         return;
     }
-    std::string why = errno != 0 ? std::string(": ") + std::strerror(errno) : std::string();
-    writeErrorLine("sirvetu: screenshot not written to " + path + why);
+    writeErrorLine("sirvetu: screenshot not written to " + path + ": " + status.reason);
 }
 
 bool SdlBackend::changed() {
@@ -898,4 +903,13 @@ std::unique_ptr<Backend> makeSdlBackend(const BackendOptions& options, const Bac
         return nullptr;
     }
     return backend;
+}
+
+void showSdlErrorBox(const std::string& title, const std::string& text) {
+    // As when the game starts: the display libraries' complaints of their own
+    // (no Wayland compositor, no display at all) stay off the error stream,
+    // which has told the player already where anyone reads it.
+    withErrorsSilenced(
+        [&] { SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr); });
+    SDL_Quit();
 }

@@ -263,6 +263,7 @@ private:
         std::vector<uint8_t> rgba(size_t{screenWidth} * screenHeight * 4, 255);
         screenPixels(latest_, rgba.data(), 4);
         sirvetu_web_screenshot(rgba.data(), screenWidth, screenHeight);
+        input_.pictureKept();
     }
 
     InputSink& input_;

@@ -241,6 +241,32 @@ void discardFile(HostFile& file, const std::string& tempPath) {
 
 void syncFolder(const std::string& /*folder*/) {}
 
+// Outputs (a log, a recording) live in the page's memory, outside /saves.
+bool openForWriting(const std::string& path, HostFile& file, EntryKind& kind, std::string& why) {
+    kind = entryKind(path, why);
+    if (kind != EntryKind::regular && kind != EntryKind::missing) return false;
+    kind = EntryKind::regular;
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (descriptor < 0) return failed(why);
+    file.take(descriptor);
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0) return failed(why);
+    kind = kindOf(info.st_mode);
+    if (kind == EntryKind::regular) return true;
+    file.close();
+    return false;
+}
+
+// One game runs in a page, and what it leaves half-written stays in its
+// memory: no temporary of another is ever found, so none is taken for dead.
+bool processRunning(uint64_t /*pid*/) {
+    return true;
+}
+
+uint64_t currentProcess() {
+    return static_cast<uint64_t>(::getpid());
+}
+
 // Web Locks are the tabs' record locks: they need no file, so none is ever
 // missing, and a shared one is granted beside other shared ones.
 bool tryLock(const std::string& path, bool exclusive, bool /*create*/, HostFile& lock, bool& busy,

@@ -896,7 +896,8 @@ void sessionStepBegins() {
 }
 
 void sessionPolled(PollKind kind, bool keyBufferEmpty) {
-    if (session.source == Source::replay && session.player.script.file.isOpen()) scriptPolled(kind, keyBufferEmpty);
+    if (session.source == Source::replay && session.player.script.file.isOpen())
+        scriptPolled(kind, keyBufferEmpty);
 }
 
 void sessionStepEnds() {

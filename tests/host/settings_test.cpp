@@ -340,7 +340,8 @@ TEST(SettingsFile, ALinkIsWrittenThroughOnlyToASettingsFile) {
         } else {
             EXPECT_EQ(readTextFile(c.target), c.text) << c.name;
             EXPECT_FALSE(fs::is_symlink(path)) << c.name;
-            EXPECT_EQ(readTextFile(path), formatSettings(Settings{false, 2, false, "", false, {}, false})) << c.name;
+            EXPECT_EQ(readTextFile(path), formatSettings(Settings{false, 2, false, "", false, {}, false}))
+                << c.name;
         }
     }
 }

@@ -514,7 +514,11 @@ TEST_F(EnglishScene, EveryTextOfTheCatalogueIsDrawn) {
 }
 
 // What no golden run can draw, and why.
-const std::map<std::string, std::string> unreachable = {};
+const std::map<std::string, std::string> unreachable = {
+    {"Pilt on salvestatud !",
+     "F12's word is drawn over the window's picture alone, never into the game's screen, so no headless "
+     "run and no replay holds it (the window's own test sees it)"},
+};
 
 // Every text the game can show is drawn by some golden run, so that each has
 // been seen where a person checked the campaign; the list above says why the

@@ -70,7 +70,7 @@ test('storage cleared while playing: the next save is refused and says why', asy
   // stream at the same moment.
   const saved = (await play(page, 'save-slot-2.txt'))['saved.json'];
   assert.equal(saved.month, 2);
-  assert.deepEqual(errors, ['sirvetu: cannot write /saves/autosave.vrk; playing on without it',
+  assert.deepEqual(errors, ["sirvetu: cannot write /saves/autosave.vrk: the browser's storage was cleared; playing on without it",
     '/saves/SEISUD.VRK slot 2: 2/1205 not saved: the browser\'s storage was cleared']);
   // Nothing claims success: a page made anew finds no save.
   await page.reload();

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Replaying ten recorded years headless, against the time the recording
 // took by its own clock: how much faster than the player a bug report
-// replays, with its saved games on the disk (argument 0) and in memory (1).
+// replays, with its save folder (a temporary one of its own) on the disk
+// (argument 0) and in memory (1).
 // And what a poll costs with no session, and while recording.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,11 +53,14 @@ const std::string& tenYears(uint64_t& recordedMs) {
         std::vector<std::string> args = headless((benchDir / "record").string());
         args.insert(args.end(), {"--script", script, "--seed", "1205", "--record", replay});
         if (runProgram(args) != 0) return std::string();
-        // The end line gives the session's length on its clock.
+        // The end line, "end POLL HOW MS STATE SCREEN", gives the session's
+        // length on its clock.
         std::ifstream in(replay);
         std::string line;
         while (std::getline(in, line)) {
-            if (line.rfind("end ", 0) == 0) total = std::stoull(line.substr(line.rfind(' ') + 1));
+            std::istringstream fields(line);
+            std::string word, poll, how;
+            if (fields >> word >> poll >> how && word == "end" && !(fields >> total)) total = 0;
         }
         return replay;
     }();
@@ -74,6 +80,31 @@ int monthsReached() {
     return (field("year") - 1205) * 12 + field("month") - 1;
 }
 
+// TMPDIR set to `dir` while it lasts, unless `dir` is empty.
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(const std::string& dir) {
+        if (dir.empty()) return;
+        const char* given = std::getenv("TMPDIR");
+        if (given) was_ = given;
+        set_ = true;
+        ::setenv("TMPDIR", dir.c_str(), 1);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    ~TemporaryFolder() {
+        if (!set_) return;
+        if (was_)
+            ::setenv("TMPDIR", was_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+
+private:
+    bool set_ = false;
+    std::optional<std::string> was_;
+};
+
 void BM_ReplayTenYears(benchmark::State& bench) {
     uint64_t recordedMs = 0;
     const std::string& replay = tenYears(recordedMs);
@@ -86,6 +117,8 @@ void BM_ReplayTenYears(benchmark::State& bench) {
         bench.SkipWithError("no tmpfs at /dev/shm");
         return;
     }
+    // The replay makes its folder in the temporary folder.
+    const TemporaryFolder memory(bench.range(0) ? fs::path(save).parent_path().string() : "");
     double realMs = 0;
     for (auto _ : bench) {
         fs::remove_all(save);

@@ -100,6 +100,18 @@ void discardFile(HostFile& file, const std::string& tempPath);
 // The folder's entry of a new name is on the disk.
 void syncFolder(const std::string& folder);
 
+// The spare beside a file that is rewritten often, opened at its start to be
+// written over in place, and made (with `modeOf`'s permissions) where it is
+// missing. Only a regular file of this user's that has no other name and is
+// no link is opened, and only while no other game has it open for the same:
+// false otherwise, and on a host that cannot swap two names.
+bool openSpare(const std::string& path, const std::string& modeOf, HostFile& spare);
+// Nothing stays after the first `size` bytes.
+bool cutTo(HostFile& file, size_t size, std::string& why);
+// The spare and `target` swap names at once, and the spare is closed.
+bool swapWithSpare(HostFile& spare, const std::string& sparePath, const std::string& target,
+                   std::string& why);
+
 // An advisory lock on the whole of a small file of its own, which nothing
 // ever replaces, so that a lock held across the move of the file it guards
 // stays the one lock. The same kind of lock everywhere, so that games of two

@@ -2,6 +2,7 @@
 // The file layer's operations on Linux and in the browser's file system.
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -258,6 +259,60 @@ void syncFolder(const std::string& folder) {
     if (descriptor < 0) return;
     ::fsync(descriptor);
     ::close(descriptor);
+}
+
+bool openSpare(const std::string& path, const std::string& modeOf, HostFile& spare) {
+#if defined(RENAME_EXCHANGE) && defined(F_OFD_SETLK) && !defined(__EMSCRIPTEN__)
+    // Asked before opening, so that no device is ever opened.
+    struct stat named {};
+    const bool made = ::lstat(path.c_str(), &named) != 0;
+    if (made ? errno != ENOENT : !S_ISREG(named.st_mode)) return false;
+    const int descriptor =
+        ::open(path.c_str(),
+               O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (made ? O_CREAT | O_EXCL : 0),
+               newFileMode(modeOf));
+    if (descriptor < 0) return false;
+    spare.take(descriptor);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    struct stat open {};
+    // A game that rewrote the spare and swapped it since it was opened here
+    // has made it the file itself: that is no spare to write over.
+    if (::fcntl(descriptor, F_OFD_SETLK, &whole) != 0 || ::fstat(descriptor, &open) != 0 ||
+        ::lstat(path.c_str(), &named) != 0 || named.st_ino != open.st_ino || named.st_dev != open.st_dev ||
+        !S_ISREG(open.st_mode) || open.st_nlink != 1 || open.st_uid != ::geteuid()) {
+        spare.close();
+        return false;
+    }
+    // A mode the player gave the file is kept; a failure here costs nothing.
+    (void)::fchmod(descriptor, newFileMode(modeOf));
+    return true;
+#else
+    (void)path;
+    (void)modeOf;
+    (void)spare;
+    return false;
+#endif
+}
+
+bool cutTo(HostFile& file, size_t size, std::string& why) {
+    return ::ftruncate(fd(file), static_cast<off_t>(size)) == 0 || failed(why);
+}
+
+bool swapWithSpare(HostFile& spare, const std::string& sparePath, const std::string& target,
+                   std::string& why) {
+#if defined(RENAME_EXCHANGE)
+    const bool swapped =
+        ::renameat2(AT_FDCWD, sparePath.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0 ||
+        failed(why);
+#else
+    (void)sparePath;
+    (void)target;
+    why = systemWords(ENOSYS);
+    const bool swapped = false;
+#endif
+    return spare.close() && swapped;
 }
 
 bool tryLock(const std::string& path, bool exclusive, bool create, HostFile& lock, bool& busy, bool& missing,

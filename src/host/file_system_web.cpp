@@ -269,6 +269,23 @@ uint64_t currentProcess() {
 
 // Web Locks are the tabs' record locks: they need no file, so none is ever
 // missing, and a shared one is granted beside other shared ones.
+// No two names are swapped here: the file is put in place as any other.
+bool openSpare(const std::string& /*path*/, const std::string& /*modeOf*/, HostFile& /*spare*/) {
+    return false;
+}
+
+bool cutTo(HostFile& /*file*/, size_t /*size*/, std::string& why) {
+    why = systemWords(ENOSYS);
+    return false;
+}
+
+bool swapWithSpare(HostFile& spare, const std::string& /*sparePath*/, const std::string& /*target*/,
+                   std::string& why) {
+    spare.close();
+    why = systemWords(ENOSYS);
+    return false;
+}
+
 bool tryLock(const std::string& path, bool exclusive, bool /*create*/, HostFile& lock, bool& busy,
              bool& missing, std::string& why) {
     busy = missing = false;

@@ -267,6 +267,26 @@ bool putInPlace(const std::string& target, const std::vector<uint8_t>& bytes, bo
     return fail(status, FileFault::writeError, "no new file could be named here");
 }
 
+// Where the spare serves, true with `used`; false only for a failure of the
+// write itself, which leaves the file as it was.
+bool writeOverSpare(const std::string& target, const std::vector<uint8_t>& bytes, bool& used,
+                    FileStatus& status) {
+    used = false;
+    std::string why;
+    if (isLink(target) || entryKind(target, why) != EntryKind::regular) return true;
+    const std::string sparePath = target + ".old";
+    HostFile spare;
+    if (!openSpare(sparePath, target, spare)) return true;
+    used = true;
+    if (!writeBytes(spare, bytes, status)) return false;
+    if (!cutTo(spare, bytes.size(), why)) return fail(status, FileFault::writeError, why);
+    const bool durable = folders().durable;
+    if (durable && !flushToDisk(spare, why)) return fail(status, FileFault::writeError, why);
+    if (!swapWithSpare(spare, sparePath, target, why)) return fail(status, FileFault::writeError, why);
+    if (durable) syncFolder(hostName(hostPath(target).parent_path()));
+    return true;
+}
+
 bool prepareSaveFolder(const std::string& name, FileStatus& status) {
     status = FileStatus{};
     if (saveDirectory().empty() || !plainName(name))
@@ -342,6 +362,16 @@ bool writeSaveFile(const std::string& name, const std::vector<uint8_t>& bytes, F
 bool writeSaveFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     FileStatus status;
     return writeSaveFile(name, bytes, status);
+}
+
+bool rewriteSaveFile(const std::string& name, const std::vector<uint8_t>& bytes, FileStatus& status,
+                     const FileKind& kind) {
+    if (!prepareSaveFolder(name, status)) return false;
+    const std::optional<std::string> target = writtenPath(status.path, kind, status);
+    if (!target) return false;
+    bool used = false;
+    if (!writeOverSpare(*target, bytes, used, status)) return false;
+    return used || putInPlace(*target, bytes, true, status);
 }
 
 bool createSaveFile(const std::string& name, const std::vector<uint8_t>& bytes, FileStatus& status) {

@@ -74,6 +74,15 @@ std::string saveDirectory();
 [[nodiscard]] bool writeSaveFile(const std::string& name, const std::vector<uint8_t>& bytes,
                                  FileStatus& status, const FileKind& kind = ownFile);
 [[nodiscard]] bool writeSaveFile(const std::string& name, const std::vector<uint8_t>& bytes);
+// The same for a file rewritten at every month's end (the autosave): the
+// bytes go over the spare "NAME.old" beside it, in place, and the two swap
+// names at once, so that no file is made or freed each time and the spare
+// keeps the file as it was. A spare that is a link, another user's, has a
+// second name or is being rewritten by another game is left alone, as it is
+// on a host that cannot swap names: the file is then put in place as
+// writeSaveFile does.
+[[nodiscard]] bool rewriteSaveFile(const std::string& name, const std::vector<uint8_t>& bytes,
+                                   FileStatus& status, const FileKind& kind = ownFile);
 // Puts `bytes` in place only where the folder has no entry of that name yet;
 // a file made meanwhile by another game is kept.
 [[nodiscard]] bool createSaveFile(const std::string& name, const std::vector<uint8_t>& bytes,

@@ -98,8 +98,8 @@ bool decodeAutosave(const SaveSlot& slot, CampaignState& state, uint8_t& sound, 
 bool writeAutosave(const CampaignState& state, AutosavePoint point) {
     const SaveSlot slot = encodeAutosave(state, soundOn, point);
     FileStatus status;
-    if (writeSaveFile(autosaveFileName, std::vector<uint8_t>(slot.begin(), slot.end()), status,
-                      autosaveFile)) {
+    if (rewriteSaveFile(autosaveFileName, std::vector<uint8_t>(slot.begin(), slot.end()), status,
+                        autosaveFile)) {
         failureReported = false;
         return true;
     }

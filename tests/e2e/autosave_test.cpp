@@ -213,6 +213,92 @@ TEST(Autosave, ContinueWithoutASoundAutosaveStartsANewCampaign) {
     EXPECT_EQ(jsonNumber(shot(dir, "first.json"), "marchCount"), 3);
 }
 
+// The spare beside the autosave: each month's autosave is written over it
+// and takes its place, so that the spare holds the month before.
+TEST(Autosave, EachMonthGoesOverTheSpareWhichKeepsTheMonthBefore) {
+    const std::string dir = scratchDir("spare");
+    const std::string autosave = dir + "/save/" + autosaveFileName;
+    const std::string spare = autosave + ".old";
+    GameProcessRun run = runGameProcess(dir, toTheMap + pass + pass);
+    ASSERT_EQ(run.code, 0);
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(spare)));
+    struct stat before {};
+    ASSERT_EQ(::stat(spare.c_str(), &before), 0);
+
+    run = runGameProcess(dir, toTheMap + pass + "state april.json\n", "--continue");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(jsonNumber(shot(dir, "april.json"), "month"), 4);
+    // April's autosave is the spare's file, written over: no new file.
+    struct stat after {};
+    ASSERT_EQ(::stat(autosave.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, off_t{saveSlotSize});
+    EXPECT_EQ(fs::file_size(spare), uintmax_t{saveSlotSize});
+
+    // The spare continues March.
+    fs::copy_file(spare, autosave, fs::copy_options::overwrite_existing);
+    run = runGameProcess(dir, toTheMap + "state march.json\n", "--continue");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(jsonNumber(shot(dir, "march.json"), "month"), 3);
+    for (const auto& entry : fs::directory_iterator(dir + "/save"))
+        EXPECT_EQ(entry.path().filename().string().find(".new."), std::string::npos) << entry.path();
+}
+
+// What stands at the spare's name and is not a file of the game's alone is
+// never written, nor waited on: the month's autosave is put in place as any
+// new file is.
+TEST(Autosave, ASpareThatIsNotTheGamesOwnIsLeftAsItStands) {
+    const struct {
+        const char* what;
+        void (*make)(const std::string& spare, const std::string& players);
+        fs::file_type stays;
+    } cases[] = {
+        {"a link to the player's file",
+         [](const std::string& spare, const std::string& players) { fs::create_symlink(players, spare); },
+         fs::file_type::symlink},
+        {"another name of the player's file",
+         [](const std::string& spare, const std::string& players) { fs::create_hard_link(players, spare); },
+         fs::file_type::regular},
+        {"a FIFO",
+         [](const std::string& spare, const std::string&) { ASSERT_EQ(::mkfifo(spare.c_str(), 0600), 0); },
+         fs::file_type::fifo},
+        {"a folder", [](const std::string& spare, const std::string&) { fs::create_directory(spare); },
+         fs::file_type::directory},
+        {"a spare another game is writing",
+         [](const std::string& spare, const std::string&) { std::ofstream(spare) << "the player's"; },
+         fs::file_type::regular},
+    };
+    for (const auto& c : cases) {
+        const std::string dir = scratchDir("odd-spare");
+        fs::create_directories(dir + "/save");
+        const std::string spare = dir + "/save/" + autosaveFileName + ".old";
+        const std::string players = dir + "/notes.txt";
+        std::ofstream(players) << "the player's";
+        c.make(spare, players);
+        // Another game's hold on the spare, as a game takes it.
+        int held = -1;
+        if (std::string(c.what) == "a spare another game is writing") {
+            held = ::open(spare.c_str(), O_RDONLY | O_CLOEXEC);
+            struct flock whole {};
+            whole.l_type = F_RDLCK;
+            whole.l_whence = SEEK_SET;
+            ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &whole), 0);
+        }
+
+        GameProcessRun run = runGameProcess(dir, toTheMap + pass + pass, "", 60);
+        EXPECT_EQ(run.code, 0) << c.what;
+        EXPECT_EQ(run.err, "") << c.what;
+        if (held >= 0) ::close(held);
+        EXPECT_EQ(fs::symlink_status(spare).type(), c.stays) << c.what;
+        EXPECT_EQ(readTextFile(players), "the player's") << c.what;
+        if (c.stays == fs::file_type::regular) {
+            EXPECT_EQ(readTextFile(spare), "the player's") << c.what;
+        }
+        run = runGameProcess(dir, toTheMap + "state march.json\n", "--continue");
+        EXPECT_EQ(jsonNumber(shot(dir, "march.json"), "month"), 3) << c.what;
+    }
+}
+
 TEST(Autosave, AnAutosaveThatCannotBeWrittenLetsPlayGoOn) {
     const std::string dir = scratchDir("unwritable");
     // A folder where the file should be: no rename can replace it.

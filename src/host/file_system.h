@@ -4,7 +4,8 @@
 // calls do. Every rule about which file is read, written, locked or refused
 // is the layer's; file_system_posix.cpp (Linux), file_system_windows.cpp and
 // file_system_web.cpp (the browser's tabs) give the same operations over
-// their own calls.
+// their own calls; file_system_unswapped.cpp says for the last two that
+// they cannot swap two names.
 #pragma once
 
 #include <cstddef>

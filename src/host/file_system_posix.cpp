@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The file layer's operations on Linux and in the browser's file system.
+// The file layer's operations on Linux.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -8,33 +8,19 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "host/file_system.h"
+#include "host/posix_files.h"
 
 namespace {
 
+using posix::failed;
+using posix::fd;
+using posix::kindOf;
+
 unsigned temporaryCounter = 0;
-
-int fd(const HostFile& file) {
-    return static_cast<int>(file.handle());
-}
-
-bool failed(std::string& why) {
-    why = lastSystemError();
-    return false;
-}
-
-EntryKind kindOf(mode_t mode) {
-    if (S_ISREG(mode)) return EntryKind::regular;
-    if (S_ISDIR(mode)) return EntryKind::folder;
-    if (S_ISFIFO(mode)) return EntryKind::fifo;
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return EntryKind::device;
-    if (S_ISSOCK(mode)) return EntryKind::socket;
-    return EntryKind::other;
-}
 
 // A name of its own beside the target, as every host makes it (files.cpp
 // knows it again to clear what a killed game left). Neither O_EXCL nor a
@@ -107,37 +93,6 @@ bool HostFile::close() {
     return ::close(descriptor) == 0;
 }
 
-std::string lastSystemError() {
-    return systemWords(errno);
-}
-
-EntryKind entryKind(const std::string& path, std::string& why) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) return kindOf(info.st_mode);
-    const int error = errno;
-    struct stat link {};
-    if (error == ENOENT && ::lstat(path.c_str(), &link) == 0) return EntryKind::brokenLink;
-    if (error == ENOENT) return EntryKind::missing;
-    why = systemWords(error);
-    return EntryKind::unknown;
-}
-
-bool isLink(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
-std::string linkTarget(const std::string& path, std::string& why) {
-    char* target = ::realpath(path.c_str(), nullptr);
-    if (!target) {
-        why = "is a link to nothing";
-        return {};
-    }
-    std::string resolved = target;
-    std::free(target);
-    return resolved;
-}
-
 bool openForReading(const std::string& path, HostFile& file, EntryKind& kind, std::string& why) {
     kind = EntryKind::regular;
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -181,17 +136,6 @@ bool openForWriting(const std::string& path, HostFile& file, EntryKind& kind, st
     return true;
 }
 
-bool readSome(HostFile& file, uint8_t* into, size_t size, size_t& got, std::string& why) {
-    for (;;) {
-        const ssize_t n = ::read(fd(file), into, size);
-        if (n >= 0) {
-            got = static_cast<size_t>(n);
-            return true;
-        }
-        if (errno != EINTR) return failed(why);
-    }
-}
-
 bool createBeside(const std::string& target, bool unnamed, HostFile& file, std::string& tempPath,
                   std::string& why) {
     tempPath.clear();
@@ -215,21 +159,6 @@ bool createBeside(const std::string& target, bool unnamed, HostFile& file, std::
     return true;
 }
 
-bool writeAll(HostFile& file, const uint8_t* data, size_t size, std::string& why) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd(file), data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return failed(why);
-        if (written == 0) {
-            why = systemWords(ENOSPC);
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 bool flushToDisk(HostFile& file, std::string& why) {
     return ::fsync(fd(file)) == 0 || failed(why);
 }
@@ -247,11 +176,6 @@ Placing placeFile(HostFile& file, const std::string& tempPath, const std::string
     }
     if (!ok || !replace) ::unlink(tempPath.c_str());
     return ok ? Placing::placed : Placing::failed;
-}
-
-void discardFile(HostFile& file, const std::string& tempPath) {
-    file.close();
-    if (!tempPath.empty()) ::unlink(tempPath.c_str());
 }
 
 void syncFolder(const std::string& folder) {

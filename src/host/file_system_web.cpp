@@ -17,6 +17,7 @@
 #include <string>
 
 #include "host/file_system.h"
+#include "host/posix_files.h"
 
 // clang-format off
 // 0 the file is not kept by the page (or the record was written), 1 another
@@ -69,33 +70,19 @@ EM_JS(char*, sirvetu_store_why, (), {
 
 namespace {
 
+using posix::failed;
+using posix::fd;
+using posix::kindOf;
+
 unsigned temporaryCounter = 0;
 // Locks are numbered by the page; their handles stand apart from descriptors.
 constexpr intptr_t lockHandles = intptr_t{1} << 30;
-
-int fd(const HostFile& file) {
-    return static_cast<int>(file.handle());
-}
-
-bool failed(std::string& why) {
-    why = lastSystemError();
-    return false;
-}
 
 std::string storeWhy() {
     char* text = sirvetu_store_why();
     std::string why = text ? text : "";
     std::free(text);
     return why;
-}
-
-EntryKind kindOf(mode_t mode) {
-    if (S_ISREG(mode)) return EntryKind::regular;
-    if (S_ISDIR(mode)) return EntryKind::folder;
-    if (S_ISFIFO(mode)) return EntryKind::fifo;
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return EntryKind::device;
-    if (S_ISSOCK(mode)) return EntryKind::socket;
-    return EntryKind::other;
 }
 
 std::string temporaryName(const std::string& target) {
@@ -115,37 +102,6 @@ bool HostFile::close() {
     return ::close(static_cast<int>(handle)) == 0;
 }
 
-std::string lastSystemError() {
-    return systemWords(errno);
-}
-
-EntryKind entryKind(const std::string& path, std::string& why) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) return kindOf(info.st_mode);
-    const int error = errno;
-    struct stat link {};
-    if (error == ENOENT && ::lstat(path.c_str(), &link) == 0) return EntryKind::brokenLink;
-    if (error == ENOENT) return EntryKind::missing;
-    why = systemWords(error);
-    return EntryKind::unknown;
-}
-
-bool isLink(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
-std::string linkTarget(const std::string& path, std::string& why) {
-    char* target = ::realpath(path.c_str(), nullptr);
-    if (!target) {
-        why = "is a link to nothing";
-        return {};
-    }
-    std::string resolved = target;
-    std::free(target);
-    return resolved;
-}
-
 bool openForReading(const std::string& path, HostFile& file, EntryKind& kind, std::string& why) {
     kind = EntryKind::regular;
     sirvetu_store_refresh(path.c_str());
@@ -159,13 +115,6 @@ bool openForReading(const std::string& path, HostFile& file, EntryKind& kind, st
         file.close();
         return false;
     }
-    return true;
-}
-
-bool readSome(HostFile& file, uint8_t* into, size_t size, size_t& got, std::string& why) {
-    const ssize_t n = ::read(fd(file), into, size);
-    if (n < 0) return failed(why);
-    got = static_cast<size_t>(n);
     return true;
 }
 
@@ -183,20 +132,6 @@ bool createBeside(const std::string& target, bool /*unnamed*/, HostFile& file, s
         return failed(why);
     }
     file.take(descriptor);
-    return true;
-}
-
-bool writeAll(HostFile& file, const uint8_t* data, size_t size, std::string& why) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd(file), data, size);
-        if (written < 0) return failed(why);
-        if (written == 0) {
-            why = systemWords(ENOSPC);
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
     return true;
 }
 
@@ -234,11 +169,6 @@ Placing placeFile(HostFile& file, const std::string& tempPath, const std::string
     return ok ? Placing::placed : Placing::failed;
 }
 
-void discardFile(HostFile& file, const std::string& tempPath) {
-    file.close();
-    if (!tempPath.empty()) ::unlink(tempPath.c_str());
-}
-
 void syncFolder(const std::string& /*folder*/) {}
 
 // Outputs (a log, a recording) live in the page's memory, outside /saves.
@@ -269,23 +199,6 @@ uint64_t currentProcess() {
 
 // Web Locks are the tabs' record locks: they need no file, so none is ever
 // missing, and a shared one is granted beside other shared ones.
-// No two names are swapped here: the file is put in place as any other.
-bool openSpare(const std::string& /*path*/, const std::string& /*modeOf*/, HostFile& /*spare*/) {
-    return false;
-}
-
-bool cutTo(HostFile& /*file*/, size_t /*size*/, std::string& why) {
-    why = systemWords(ENOSYS);
-    return false;
-}
-
-bool swapWithSpare(HostFile& spare, const std::string& /*sparePath*/, const std::string& /*target*/,
-                   std::string& why) {
-    spare.close();
-    why = systemWords(ENOSYS);
-    return false;
-}
-
 bool tryLock(const std::string& path, bool exclusive, bool /*create*/, HostFile& lock, bool& busy,
              bool& missing, std::string& why) {
     busy = missing = false;

@@ -181,23 +181,6 @@ void discardFile(HostFile& file, const std::string& tempPath) {
 // MOVEFILE_WRITE_THROUGH has put the name on the disk already.
 void syncFolder(const std::string& /*folder*/) {}
 
-// No two names are swapped here: the file is put in place as any other.
-bool openSpare(const std::string& /*path*/, const std::string& /*modeOf*/, HostFile& /*spare*/) {
-    return false;
-}
-
-bool cutTo(HostFile& /*file*/, size_t /*size*/, std::string& why) {
-    why = systemWords(ENOSYS);
-    return false;
-}
-
-bool swapWithSpare(HostFile& spare, const std::string& /*sparePath*/, const std::string& /*target*/,
-                   std::string& why) {
-    spare.close();
-    why = systemWords(ENOSYS);
-    return false;
-}
-
 bool tryLock(const std::string& path, bool exclusive, bool create, HostFile& lock, bool& busy, bool& missing,
              std::string& why) {
     busy = missing = false;

@@ -16,16 +16,16 @@ void audioCallback(void* userdata, Uint8* stream, int length) {
 }  // namespace
 
 SoundDevice::SoundDevice(std::function<uint64_t()> hostMicros) : now(std::move(hostMicros)) {
-    spec.freq = 48000;
-    spec.format = AUDIO_S16SYS;
-    spec.channels = 1;
+    audio.freq = 48000;
+    audio.format = AUDIO_S16SYS;
+    audio.channels = 1;
     // The audio thread wakes once a block while the device is open: 1024
     // samples (21 ms) halve what 512 cost. Tones keep their sample-exact
     // start and length; they only start one block later.
-    spec.samples = 1024;
-    spec.callback = audioCallback;
-    wave = std::make_unique<SquareWave>(spec.freq, spec.samples);
-    spec.userdata = wave.get();
+    audio.samples = 1024;
+    audio.callback = audioCallback;
+    wave = std::make_unique<SquareWave>(audio.freq, audio.samples);
+    audio.userdata = wave.get();
     thread = std::thread([this] { run(); });
 }
 
@@ -66,7 +66,7 @@ bool SoundDevice::openDevice(bool first) {
         if (first && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
         // Opened again, it must take the rate and block the wave was made for.
         const int changes = first ? SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE : 0;
-        opened = SDL_OpenAudioDevice(nullptr, 0, &spec, &have, changes);
+        opened = SDL_OpenAudioDevice(nullptr, 0, &audio, &have, changes);
     });
     if (!opened) {
         if (first) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -76,8 +76,8 @@ bool SoundDevice::openDevice(bool first) {
     if (first) {
         // The device settled on its own rate and block; nothing played yet,
         // so the wave can be made anew for them.
-        spec.freq = have.freq;
-        spec.samples = have.samples;
+        audio.freq = have.freq;
+        audio.samples = have.samples;
         *wave = SquareWave(have.freq, have.samples);
         ready = true;
     }

@@ -39,7 +39,7 @@ private:
     std::mutex mutex;  // the wave and the device's state; taken before SDL's own lock
     std::condition_variable wake;
     std::unique_ptr<SquareWave> wave;
-    SDL_AudioSpec spec{};  // what the device took the first time
+    SDL_AudioSpec audio{};  // what the device took the first time
     SDL_AudioDeviceID device = 0;
     bool ready = false;     // the device opened once, and opens again when wanted
     bool wanted = false;    // a tone came while the device slept

@@ -118,6 +118,9 @@ same_files() {
     while IFS= read -r -d '' file; do
         rel=${file#"$work/linux-$name/"}
         mine=$work/windows-$name/$rel
+        # The spare Linux swaps each month's autosave with: Windows cannot
+        # swap two names, and writes the autosave anew.
+        [[ $rel == *autosave.vrk.old ]] && continue
         [ -f "$mine" ] || fail "$name: $rel not written under Wine"
         case $rel in
             *.png)

@@ -17,10 +17,10 @@ FUZZ_SECONDS ?= 60
 # SDL build read the screen of a virtual X server.
 RUN_PACKAGES   = cmake make g++ pkg-config libsdl2-dev libpng-dev hershey-fonts-data cmark-gfm
 TEST_PACKAGES  = libgtest-dev libbenchmark-dev clang-format git xvfb xauth xdotool openbox x11-utils imagemagick clang-tidy desktop-file-utils appstream mandoc man-db gettext \
-                 debhelper dpkg-dev fakeroot lintian
+                 build-essential debhelper dpkg-dev fakeroot lintian
 BENCH_PACKAGES = xvfb xauth xdotool openbox
 FUZZ_PACKAGES  = clang libclang-rt-dev
-DEB_PACKAGES   = debhelper dpkg-dev fakeroot lintian
+DEB_PACKAGES   = build-essential debhelper dpkg-dev fakeroot lintian
 # The package tried in a throw-away Debian 12 root (make deb-check).
 DEB_CHECK_PACKAGES = debootstrap autopkgtest
 # The Windows build and its checks under Wine (make.sh adds them for the tests).

@@ -3,33 +3,16 @@
 // window's rule gives, in the device's own pixels; a hidden tab stands
 // still; full screen keeps Esc for the game, and the browser keeps its own.
 //   node --test screen_test.mjs   with SIRVETU_PAGE and SIRVETU_GAME
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { serve, launch, openPage, headless, frameRgb, pngRgb, differences } from './harness.mjs';
+import { headless, frameRgb, pngRgb, differences } from './harness.mjs';
 import { parseScript, playScript } from './play.mjs';
+import { pageSuite } from './suite.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const game = process.env.SIRVETU_GAME;
-let site;
-let chromium;
-let work;
-
-before(async () => {
-  assert.ok(process.env.SIRVETU_PAGE && game, 'SIRVETU_PAGE and SIRVETU_GAME must be set');
-  site = await serve(process.env.SIRVETU_PAGE);
-  chromium = await launch();
-  work = mkdtempSync(join(tmpdir(), 'sirvetu-web-screen-'));
-});
-
-after(async () => {
-  if (chromium) await chromium.close();
-  if (site) site.server.close();
-  if (work) rmSync(work, { recursive: true, force: true });
-});
+const suite = pageSuite('screen');
 
 // The canvas as laid out, and its device pixels sampled back at the centre
 // of each screen pixel against the frame the game gave.
@@ -54,7 +37,7 @@ async function shown(page) {
 }
 
 test('the picture fills the window by the window\'s rule, in device pixels', async () => {
-  const { page, errors } = await openPage(chromium, site.url + '?seed=1205');
+  const { page, errors } = await suite.open('?seed=1205');
   const rooms = [
     // A maximized window on a 1080p screen: twice; a 1366x768 laptop: the
     // full fit; a phone on its side and upright; a small window on a
@@ -84,7 +67,7 @@ test('the picture fills the window by the window\'s rule, in device pixels', asy
   assert.deepEqual(errors, []);
   await page.close();
   // Whole steps only, when the address asks: the laptop's once.
-  const whole = await openPage(chromium, site.url + '?seed=1205&scale=whole');
+  const whole = await suite.open('?seed=1205&scale=whole');
   await whole.page.setViewport({ width: 1366, height: 768, deviceScaleFactor: 1 });
   await whole.page.waitForFunction(() => document.getElementById('screen').getBoundingClientRect().width === 640,
     { timeout: 5000 }).catch(() => {});
@@ -95,7 +78,7 @@ test('the picture fills the window by the window\'s rule, in device pixels', asy
 });
 
 test('a hidden tab stands still: 30 seconds on the title, and the title is still there', async () => {
-  const { page, errors, context } = await openPage(chromium, site.url + '?seed=1205');
+  const { page, errors, context } = await suite.open('?seed=1205');
   const title = await page.evaluate(() => window.sirvetuPage.frameHash());
   // Another tab in front hides this one; the title's wait is 15 seconds.
   const other = await context.newPage();
@@ -115,8 +98,8 @@ test('a hidden tab stands still: 30 seconds on the title, and the title is still
 });
 
 test('full screen locks Esc for the game; keys the game does not read are the browser\'s', async () => {
-  const reference = headless(game, join(here, 'scripts', 'options-esc.txt'), join(work, 'esc'));
-  const { page, errors } = await openPage(chromium, site.url + '?seed=1205');
+  const reference = headless(suite.game, join(here, 'scripts', 'options-esc.txt'), join(suite.work, 'esc'));
+  const { page, errors } = await suite.open('?seed=1205');
   await page.evaluate(() => {
     window.locked = [];
     const lock = navigator.keyboard.lock.bind(navigator.keyboard);

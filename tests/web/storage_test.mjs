@@ -3,34 +3,18 @@
 // one folder do, storage cleared while playing refuses the next save, and
 // the saved-game file moves between the page and the native build.
 //   node --test storage_test.mjs   with SIRVETU_PAGE and SIRVETU_GAME
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { serve, launch, openPage, headless, downloaded, allowDownloads } from './harness.mjs';
+import { headless, downloaded, allowDownloads } from './harness.mjs';
 import { parseScript, playScript } from './play.mjs';
+import { pageSuite } from './suite.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const game = process.env.SIRVETU_GAME;
 const script = (name) => parseScript(join(here, 'scripts', name));
-let site;
-let chromium;
-let work;
-
-before(async () => {
-  assert.ok(process.env.SIRVETU_PAGE && game, 'SIRVETU_PAGE and SIRVETU_GAME must be set');
-  site = await serve(process.env.SIRVETU_PAGE);
-  chromium = await launch();
-  work = mkdtempSync(join(tmpdir(), 'sirvetu-web-storage-'));
-});
-
-after(async () => {
-  if (chromium) await chromium.close();
-  if (site) site.server.close();
-  if (work) rmSync(work, { recursive: true, force: true });
-});
+const suite = pageSuite('storage');
 
 // The state dumps a script's `state` lines give, by name.
 async function play(page, name) {
@@ -43,15 +27,15 @@ const campaign = (state) => ({ month: state.month, year: state.year, money: stat
   armySoldiers: state.armySoldiers, counties: state.counties });
 
 test('two tabs save into one file as two games on one folder do', async () => {
-  const a = await openPage(chromium, site.url + '?seed=1205');
+  const a = await suite.open('?seed=1205');
   // B opens before A saves and never saves before its month ends.
-  const b = await openPage(chromium, site.url + '?seed=1206', { context: a.context });
+  const b = await suite.open('?seed=1206', { context: a.context });
   await a.page.bringToFront();
   const saved = (await play(a.page, 'save-slot-2.txt'))['saved.json'];
   await b.page.bringToFront();
   const passed = (await play(b.page, 'pass-save-slot-4.txt'))['passed.json'];
   assert.notDeepEqual(campaign(saved), campaign(passed));
-  const c = await openPage(chromium, site.url + '?seed=7', { context: a.context });
+  const c = await suite.open('?seed=7', { context: a.context });
   const loaded = await play(c.page, 'load-slots-2-4.txt');
   assert.deepEqual(campaign(loaded['slot2.json']), campaign(saved), 'A\'s slot 2');
   assert.deepEqual(campaign(loaded['slot4.json']), campaign(passed), 'B\'s slot 4');
@@ -60,9 +44,9 @@ test('two tabs save into one file as two games on one folder do', async () => {
 });
 
 test('storage cleared while playing: the next save is refused and says why', async () => {
-  const { page, errors } = await openPage(chromium, site.url + '?seed=1205');
+  const { page, errors } = await suite.open('?seed=1205');
   const session = await page.createCDPSession();
-  await session.send('Storage.clearDataForOrigin', { origin: new URL(site.url).origin, storageTypes: 'indexeddb' });
+  await session.send('Storage.clearDataForOrigin', { origin: new URL(suite.site.url).origin, storageTypes: 'indexeddb' });
   await page.waitForFunction(() => !document.getElementById('notice').hidden, { timeout: 5000 });
   assert.match(await page.evaluate(() => document.getElementById('notice-text').textContent), /kustutati/);
   // The month's end cannot keep its autosave, nor Salvestamine slot 2: the
@@ -80,8 +64,8 @@ test('storage cleared while playing: the next save is refused and says why', asy
 });
 
 test('the saved-game file goes from the page to the native game and back', async () => {
-  const downloads = mkdtempSync(join(work, 'downloads-'));
-  const { page, errors } = await openPage(chromium, site.url + '?seed=1205');
+  const downloads = mkdtempSync(join(suite.work, 'downloads-'));
+  const { page, errors } = await suite.open('?seed=1205');
   await allowDownloads(page, downloads);
   const saved = (await play(page, 'save-slot-2.txt'))['saved.json'];
   await page.click('#menu');
@@ -89,19 +73,19 @@ test('the saved-game file goes from the page to the native game and back', async
   const files = await downloaded(downloads, 'SEISUD.VRK');
   assert.deepEqual(files, ['SEISUD.VRK']);
   // The native game loads the page's slot 2.
-  const native = join(work, 'native');
+  const native = join(suite.work, 'native');
   mkdirSync(join(native, 'saves'), { recursive: true });
   copyFileSync(join(downloads, 'SEISUD.VRK'), join(native, 'saves', 'SEISUD.VRK'));
-  headless(game, join(here, 'scripts', 'load-slot-2.txt'), native, { seed: '7' });
+  headless(suite.game, join(here, 'scripts', 'load-slot-2.txt'), native, { seed: '7' });
   assert.deepEqual(campaign(JSON.parse(readFileSync(join(native, 'loaded.json'), 'utf8'))), campaign(saved));
 
   // The reverse: a campaign the native game saved loads in a fresh page.
-  const other = join(work, 'other');
-  headless(game, join(here, 'scripts', 'pass-save-slot-4.txt'), other, { seed: '1206' });
+  const other = join(suite.work, 'other');
+  headless(suite.game, join(here, 'scripts', 'pass-save-slot-4.txt'), other, { seed: '1206' });
   const passed = JSON.parse(readFileSync(join(other, 'passed.json'), 'utf8'));
-  const fresh = await openPage(chromium, site.url + '?seed=7');
+  const fresh = await suite.open('?seed=7');
   // A file too short to be one is refused and changes nothing.
-  const short = join(work, 'short.vrk');
+  const short = join(suite.work, 'short.vrk');
   writeFileSync(short, Buffer.alloc(100));
   const input = await fresh.page.$('#import-file');
   await input.uploadFile(short);
@@ -120,14 +104,14 @@ test('the saved-game file goes from the page to the native game and back', async
 });
 
 test('saves an earlier page kept in Emscripten\'s IDBFS are taken over', async () => {
-  const native = join(work, 'earlier');
-  headless(game, join(here, 'scripts', 'save-slot-2.txt'), native);
+  const native = join(suite.work, 'earlier');
+  headless(suite.game, join(here, 'scripts', 'save-slot-2.txt'), native);
   const saved = JSON.parse(readFileSync(join(native, 'saved.json'), 'utf8'));
   const bytes = Array.from(readFileSync(join(native, 'saves', 'SEISUD.VRK')));
-  const context = await chromium.browser.createBrowserContext();
+  const context = await suite.chromium.browser.createBrowserContext();
   const earlier = await context.newPage();
   // The folder as IDBFS wrote it: one database named after the mount point.
-  await earlier.goto(site.url + 'manifest.webmanifest');
+  await earlier.goto(suite.site.url + 'manifest.webmanifest');
   await earlier.evaluate((contents) => new Promise((resolve, reject) => {
     const r = indexedDB.open('/saves', 21);
     r.onupgradeneeded = () => r.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp');
@@ -142,7 +126,7 @@ test('saves an earlier page kept in Emscripten\'s IDBFS are taken over', async (
     };
   }), bytes);
   await earlier.close();
-  const { page, errors } = await openPage(chromium, site.url + '?seed=7', { context });
+  const { page, errors } = await suite.open('?seed=7', { context });
   const loaded = await play(page, 'load-slot-2.txt');
   assert.deepEqual(campaign(loaded['loaded.json']), campaign(saved));
   assert.deepEqual(errors, []);

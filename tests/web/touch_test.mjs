@@ -2,39 +2,23 @@
 // Touch and the gamepad: a held finger is a held button, two fingers the
 // right button, the keys on the screen and a pad's buttons the game's keys.
 //   node --test touch_test.mjs   with SIRVETU_PAGE and SIRVETU_GAME
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { writeFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { serve, launch, openPage, headless, frameRgb, pngRgb, differences } from './harness.mjs';
+import { headless, frameRgb, pngRgb, differences } from './harness.mjs';
 import { parseScript, playScript } from './play.mjs';
+import { pageSuite } from './suite.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const game = process.env.SIRVETU_GAME;
 const script = (name) => parseScript(join(here, 'scripts', name));
-let site;
-let chromium;
-let work;
-
-before(async () => {
-  assert.ok(process.env.SIRVETU_PAGE && game, 'SIRVETU_PAGE and SIRVETU_GAME must be set');
-  site = await serve(process.env.SIRVETU_PAGE);
-  chromium = await launch();
-  work = mkdtempSync(join(tmpdir(), 'sirvetu-web-touch-'));
-});
-
-after(async () => {
-  if (chromium) await chromium.close();
-  if (site) site.server.close();
-  if (work) rmSync(work, { recursive: true, force: true });
-});
+const suite = pageSuite('touch');
 
 // A page on a device with touch; `touch(type, points)` touches it at
 // screen pixels of the game.
 async function touchPage() {
-  const opened = await openPage(chromium, site.url + '?seed=1205');
+  const opened = await suite.open('?seed=1205');
   const session = await opened.page.createCDPSession();
   await session.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
   opened.touch = async (type, points) => {
@@ -87,7 +71,7 @@ test('a finger held beside Sõdurid moves men while it is down, as the mouse hel
   const byTouch = await holdBesideSoldiers(touched,
     (x, y) => touched.touch('touchStart', [[x, y]]),
     () => touched.touch('touchEnd', []));
-  const clicked = await openPage(chromium, site.url + '?seed=1205');
+  const clicked = await suite.open('?seed=1205');
   const toPage = async (x, y) => clicked.page.evaluate((px, py) => {
     const r = document.getElementById('screen').getBoundingClientRect();
     return [r.left + ((px + 0.5) * r.width) / 640, r.top + ((py + 0.5) * r.height) / 480];
@@ -110,14 +94,14 @@ test('a finger held beside Sõdurid moves men while it is down, as the mouse hel
 });
 
 test('two fingers are the right button and the keys on the screen the game\'s keys', async () => {
-  const reference = join(work, 'right');
-  const right = join(work, 'right.txt');
+  const reference = join(suite.work, 'right');
+  const right = join(suite.work, 'right.txt');
   // The slot list of Salvestamine, cancelled by the right button.
   writeFileSync(right, ['key Space', 'wait 1000', 'key Space', 'wait 1000', 'key Down 5', 'key Enter', 'key Down 2',
     'key Enter', 'move 300 200', 'press right', 'release right', 'shot cancelled.png',
     // Then the list again, and Esc.
     'key Enter', 'shot again.png', 'key Esc', 'shot cancelled-again.png', ''].join('\n'));
-  headless(game, right, reference);
+  headless(suite.game, right, reference);
   const opened = await touchPage();
   const { page } = opened;
   await playScript(page, parseScript(right).slice(0, 8));
@@ -151,8 +135,8 @@ test('two fingers are the right button and the keys on the screen the game\'s ke
 });
 
 test('a gamepad plays as the keys: the stick the arrows, A Enter, Start Space', async () => {
-  const reference = headless(game, join(here, 'scripts', 'month.txt'), join(work, 'pad'));
-  const { page, errors } = await openPage(chromium, site.url + '?seed=1205');
+  const reference = headless(suite.game, join(here, 'scripts', 'month.txt'), join(suite.work, 'pad'));
+  const { page, errors } = await suite.open('?seed=1205');
   await page.evaluate(() => {
     const pad = { id: 'test pad', connected: true, axes: [0, 0, 0, 0], buttons: [] };
     for (let i = 0; i < 17; i++) pad.buttons.push({ pressed: false, value: 0 });

@@ -259,6 +259,21 @@ wait_for_line() {
     fail "nothing written to $file${2:+ that matches $pattern}: $(tail -n 3 "$file" 2> /dev/null)"
 }
 
+# The run log's line for the welcome of the month's menu.
+welcome='status 45 410 14 "Tere tulemast !"'
+
+# Presses Space, half a second apart, until the run log LOG shows the
+# welcome: the title and the intro each take one.
+space_to_welcome() {
+    local log=$1
+    for _ in $(seq 120); do
+        grep -qF -- "$welcome" "$log" && return
+        xdotool key space
+        sleep 0.5
+    done
+    fail "no welcome in the log: $(tail -n 5 "$log")"
+}
+
 expect_file() {
     local file=$1 want=$2
     [ "$(cat "$file")" = "$want" ] || fail "$(basename "$file") is not: $want"
@@ -401,13 +416,7 @@ case $kind in
             log=$work/run.log
             start_game --window --log "$log"
             window_id > /dev/null
-            welcome='status 45 410 14 "Tere tulemast !"'
-            for _ in $(seq 120); do
-                grep -qF -- "$welcome" "$log" && break
-                xdotool key space
-                sleep 0.5
-            done
-            grep -qF -- "$welcome" "$log" || fail "no welcome in the log: $(tail -n 5 "$log")"
+            space_to_welcome "$log"
             for _ in $(seq 600); do
                 grep -qs '^SDLAudio' /proc/"$game_pid"/task/*/comm || break
                 sleep 0.1
@@ -715,13 +724,7 @@ case $kind in
         log=$work/run.log
         start_game --mute --log "$log"
         window_id > /dev/null
-        welcome='status 45 410 14 "Tere tulemast !"'
-        for _ in $(seq 120); do
-            grep -qF -- "$welcome" "$log" && break
-            xdotool key space
-            sleep 0.5
-        done
-        grep -qF -- "$welcome" "$log" || fail "no welcome in the log: $(tail -n 5 "$log")"
+        space_to_welcome "$log"
         stop_game
         [ "$(tail -c 1 "$log" | od -An -c | tr -d ' ')" = '\n' ] || fail "the log's last line is cut off"
         bad=$(grep -vnE '^[0-9]+ (text -?[0-9]+ -?[0-9]+ [0-9]+ [0-9]+ [0-2] "|status -?[0-9]+ -?[0-9]+ [0-9]+ "|message "|tone-on [0-9]+$|tone-off [0-9]+ [0-9]+$|clear-device$|wipe-screen$|window-open( -?[0-9]+){4}$|window-close( -?[0-9]+){2}$|month-end [0-9]+ [0-9]+$)' "$log" | head -n 3 || true)
@@ -788,12 +791,7 @@ case $kind in
             done
             fail "no month's menu came after line $1"
         }
-        # Space ends the title and the intro.
-        for _ in $(seq 120); do
-            grep -qF -- 'status 45 410 14 "Tere tulemast !"' "$log" && break
-            xdotool key space
-            sleep 0.5
-        done
+        space_to_welcome "$log"
         wait_log 0 "$menu"
         # March 1208: "Pass" by the keys. The Order's first attack is a field
         # battle for Ugandi, steered by keys, a click and a held button.

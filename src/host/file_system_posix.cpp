@@ -186,7 +186,7 @@ void syncFolder(const std::string& folder) {
 }
 
 bool openSpare(const std::string& path, const std::string& modeOf, HostFile& spare) {
-#if defined(RENAME_EXCHANGE) && defined(F_OFD_SETLK) && !defined(__EMSCRIPTEN__)
+#if defined(RENAME_EXCHANGE)
     // Asked before opening, so that no device is ever opened.
     struct stat named {};
     const bool made = ::lstat(path.c_str(), &named) != 0;
@@ -264,16 +264,10 @@ bool tryLock(const std::string& path, bool exclusive, bool create, HostFile& loc
     range.l_whence = SEEK_SET;
     range.l_start = 0;
     range.l_len = 1;
-#if defined(F_OFD_SETLK) && !defined(__EMSCRIPTEN__)
     // Held by this open file, not the process: two locks of one game
     // exclude each other too, and closing another descriptor of the file
     // lets go of nothing.
     const int command = F_OFD_SETLK;
-#else
-    // The browser's file system takes only this one, and grants it: one game
-    // runs in a page.
-    const int command = F_SETLK;
-#endif
     for (;;) {
         if (::fcntl(descriptor, command, &range) == 0) return true;
         if (errno != EINTR) break;
